@@ -1,0 +1,101 @@
+#include "DirectorySearch.h"
+
+#include <QFile>
+
+#include <dirent.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace {
+
+bool wildcardMatch(const QString& name, qsizetype n, const QString& mask, qsizetype m) {
+    // Iterative matching with back-tracking to the last "*".
+    qsizetype starMask = -1;
+    qsizetype starName = 0;
+    while (n < name.size()) {
+        if (m < mask.size() && mask[m] == QLatin1Char('*')) {
+            starMask = m++;
+            starName = n;
+        } else if (m < mask.size() &&
+                   (mask[m] == QLatin1Char('?') ||
+                    mask[m].toCaseFolded() == name[n].toCaseFolded())) {
+            ++m;
+            ++n;
+        } else if (starMask >= 0) {
+            m = starMask + 1;
+            n = ++starName;
+        } else {
+            return false;
+        }
+    }
+    while (m < mask.size() && mask[m] == QLatin1Char('*'))
+        ++m;
+    return m == mask.size();
+}
+
+int attributesOf(const QByteArray& path, const QString& name) {
+    struct stat st {};
+    if (::stat(path.constData(), &st) != 0) {
+        // A dangling link still stands in its folder: report it as a file.
+        if (::lstat(path.constData(), &st) != 0)
+            return -1;
+    }
+    int attr = 0;
+    if (S_ISDIR(st.st_mode))
+        attr |= faDirectory;
+    if ((st.st_mode & S_IWUSR) == 0)
+        attr |= faReadOnly;
+    if (name.startsWith(QLatin1Char('.')) && name != QLatin1String(".") &&
+        name != QLatin1String(".."))
+        attr |= faHidden;
+    return attr;
+}
+
+QString lastName(const QString& path) {
+    QString p = path;
+    while (p.size() > 1 && p.endsWith(QLatin1Char('/')))
+        p.chop(1);
+    return p.mid(p.lastIndexOf(QLatin1Char('/')) + 1);
+}
+
+} // namespace
+
+bool DirectorySearch::maskMatches(const QString& name, const QString& mask) {
+    if (wildcardMatch(name, 0, mask, 0))
+        return true;
+    if (mask.endsWith(QLatin1String(".*")) && !name.contains(QLatin1Char('.')))
+        return wildcardMatch(name, 0, mask.left(mask.size() - 2), 0);
+    return false;
+}
+
+QList<SearchEntry> DirectorySearch::find(const QString& folder, const QString& mask, int attr) {
+    QList<SearchEntry> entries;
+    QString base = folder;
+    if (!base.endsWith(QLatin1Char('/')))
+        base += QLatin1Char('/');
+    const QByteArray encodedBase = QFile::encodeName(base);
+    DIR* dir = ::opendir(encodedBase.constData());
+    if (!dir)
+        return entries;
+    const int excluded = (faHidden | faSysFile | faDirectory) & ~attr;
+    while (const dirent* de = ::readdir(dir)) {
+        const QString name = QFile::decodeName(de->d_name);
+        if (!maskMatches(name, mask))
+            continue;
+        const int a = attributesOf(encodedBase + de->d_name, name);
+        if (a < 0 || (a & excluded) != 0)
+            continue;
+        entries.append({name, a});
+    }
+    ::closedir(dir);
+    return entries;
+}
+
+int DirectorySearch::fileGetAttr(const QString& path) {
+    if (path.isEmpty())
+        return -1;
+    struct stat st {};
+    if (::stat(QFile::encodeName(path).constData(), &st) != 0)
+        return -1;
+    return attributesOf(QFile::encodeName(path), lastName(path));
+}
