@@ -1,7 +1,9 @@
 // Shared entry of every test program: a headless application, a private home
 // and data folder (so nothing touches the real home or trash), and a guard
-// that fails any test which lets a message box reach the screen.
+// that fails any test which lets a message box reach the screen or asks the
+// real file manager to open a folder.
 #include "MessageDialog.h"
+#include "ShellOpen.h"
 
 #include <QApplication>
 #include <QTemporaryDir>
@@ -27,6 +29,9 @@ int main(int argc, char** argv) {
         ADD_FAILURE() << "unexpected message box: " << request.caption.toStdString() << ": "
                       << request.text.toStdString();
         return int(mrCancel);
+    });
+    ShellOpen::setOpener([](const QString& folder, QWidget*) {
+        ADD_FAILURE() << "unexpected request to open " << folder.toStdString();
     });
     ::testing::InitGoogleTest(&argc, argv);
     return RUN_ALL_TESTS();
