@@ -33,13 +33,20 @@ bool wildcardMatch(const QString& name, qsizetype n, const QString& mask, qsizet
     return m == mask.size();
 }
 
-int attributesOf(const QByteArray& path, const QString& name) {
+// Attributes of the entry at `path`, or -1 when there is none; `isLink` tells
+// whether the entry itself is a symbolic link.
+int attributesOf(const QByteArray& path, const QString& name, bool* isLink = nullptr) {
     struct stat st {};
-    if (::stat(path.constData(), &st) != 0) {
-        // A dangling link still stands in its folder: report it as a file.
-        if (::lstat(path.constData(), &st) != 0)
-            return -1;
-    }
+    if (::lstat(path.constData(), &st) != 0)
+        return -1;
+    const bool link = S_ISLNK(st.st_mode);
+    if (isLink)
+        *isLink = link;
+    // A dangling link still stands in its folder: it keeps its own attributes,
+    // those of a file.
+    struct stat target {};
+    if (link && ::stat(path.constData(), &target) == 0)
+        st = target;
     int attr = 0;
     if (S_ISDIR(st.st_mode))
         attr |= faDirectory;
@@ -82,10 +89,11 @@ QList<SearchEntry> DirectorySearch::find(const QString& folder, const QString& m
         const QString name = QFile::decodeName(de->d_name);
         if (!maskMatches(name, mask))
             continue;
-        const int a = attributesOf(encodedBase + de->d_name, name);
+        bool link = false;
+        const int a = attributesOf(encodedBase + de->d_name, name, &link);
         if (a < 0 || (a & excluded) != 0)
             continue;
-        entries.append({name, a});
+        entries.append({name, a, link});
     }
     ::closedir(dir);
     return entries;

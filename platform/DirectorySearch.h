@@ -11,8 +11,9 @@ constexpr int faDirectory = 0x10;
 constexpr int faAnyFile = 0x1FF;
 
 struct SearchEntry {
-    QString name;  // the entry's name, without its folder
-    int attr = 0;  // faDirectory, faHidden, faReadOnly bits
+    QString name;      // the entry's name, without its folder
+    int attr = 0;      // faDirectory, faHidden, faReadOnly bits
+    bool link = false; // the entry itself is a symbolic link (attr describes its target)
 };
 
 // Folder enumeration with the rules the sorts and counts were written for.

@@ -22,6 +22,10 @@ QString buttonCaption(TMsgDlgBtn button) {
         return QStringLiteral("Annuler");
     case mbClose:
         return QStringLiteral("Fermer");
+    case mbYes:
+        return QStringLiteral("Oui");
+    case mbNo:
+        return QStringLiteral("Non");
     }
     return {};
 }
@@ -33,6 +37,10 @@ int resultOf(const QString& caption) {
         return mrCancel;
     if (caption == buttonCaption(mbClose))
         return mrClose;
+    if (caption == buttonCaption(mbYes))
+        return mrYes;
+    if (caption == buttonCaption(mbNo))
+        return mrNo;
     return mrNone;
 }
 
@@ -85,7 +93,7 @@ DialogRequest MessageDialog::describe(const QString& msg, TMsgDlgType type,
     request.plain = plain;
     request.caption = plain ? applicationTitle() : captionFor(type);
     request.text = msg;
-    for (TMsgDlgBtn b : {mbOK, mbCancel, mbClose}) {
+    for (TMsgDlgBtn b : {mbYes, mbNo, mbOK, mbCancel, mbClose}) {
         if (buttons & b)
             request.buttons << buttonCaption(b);
     }
@@ -93,10 +101,11 @@ DialogRequest MessageDialog::describe(const QString& msg, TMsgDlgType type,
         request.buttons << buttonCaption(mbOK);
     request.defaultButton = (buttons & defaultButton) ? buttonCaption(defaultButton)
                                                       : request.buttons.first();
-    // With a Cancel button, Escape and the close button mean Cancel; a box
-    // without one closes on its only (or first) button.
-    request.escapeButton =
-        (buttons & mbCancel) ? buttonCaption(mbCancel) : request.buttons.first();
+    // With a Cancel button, Escape and the close button mean Cancel; else No
+    // when the box has it; a box without either closes on its first button.
+    request.escapeButton = (buttons & mbCancel) ? buttonCaption(mbCancel)
+                           : (buttons & mbNo)   ? buttonCaption(mbNo)
+                                                : request.buttons.first();
     return request;
 }
 
@@ -124,9 +133,10 @@ int MessageDialog::run(const DialogRequest& request) {
     QAbstractButton* defaultButton = nullptr;
     QAbstractButton* escapeButton = nullptr;
     for (const QString& caption : request.buttons) {
-        const auto role = resultOf(caption) == mrOk ? QMessageBox::AcceptRole
-                                                    : QMessageBox::RejectRole;
-        QPushButton* button = box.addButton(caption, role);
+        // One role for every button: a button box orders roles by the desktop's
+        // convention (GNOME puts Cancel before OK), and the order is ours to keep.
+        // Enter and Escape are set explicitly below.
+        QPushButton* button = box.addButton(caption, QMessageBox::ActionRole);
         if (caption == request.defaultButton)
             defaultButton = button;
         if (caption == request.escapeButton)

@@ -9,11 +9,11 @@
 enum TMsgDlgType { mtWarning, mtError, mtInformation, mtConfirmation, mtCustom };
 
 // Button kinds; a set of them is an OR of these bits.
-enum TMsgDlgBtn { mbOK = 0x1, mbCancel = 0x2, mbClose = 0x4 };
+enum TMsgDlgBtn { mbOK = 0x1, mbCancel = 0x2, mbClose = 0x4, mbYes = 0x8, mbNo = 0x10 };
 using TMsgDlgButtons = int;
 
 // What a closed box answers.
-enum TModalResult { mrNone = 0, mrOk = 1, mrCancel = 2, mrClose = 8 };
+enum TModalResult { mrNone = 0, mrOk = 1, mrCancel = 2, mrYes = 6, mrNo = 7, mrClose = 8 };
 
 // Everything a box shows, as a test sees it through the responder.
 struct DialogRequest {
@@ -34,7 +34,7 @@ class MessageDialog {
 public:
     using Responder = std::function<int(const DialogRequest&)>;
 
-    // A typed box with the given buttons (OK, Annuler, Fermer in that order).
+    // A typed box with the given buttons (Oui, Non, OK, Annuler, Fermer in that order).
     // Returns the modal result of the button chosen.
     static int messageDlg(const QString& msg, TMsgDlgType type, TMsgDlgButtons buttons,
                           TMsgDlgBtn defaultButton = mbOK);

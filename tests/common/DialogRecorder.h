@@ -9,7 +9,7 @@
 // Answers and records every message box shown while it lives.
 //
 // Queue answers with answer(); a box with no queued answer gets its escape
-// button's result (Cancel in a two-button box, else its only button).
+// button's result (Cancel, or No in a Yes/No box, else its only button).
 class DialogRecorder {
 public:
     DialogRecorder() {
@@ -24,6 +24,8 @@ public:
                 return int(mrCancel);
             if (request.escapeButton == QLatin1String("Fermer"))
                 return int(mrClose);
+            if (request.escapeButton == QLatin1String("Non"))
+                return int(mrNo);
             return int(mrOk);
         });
     }

@@ -113,3 +113,15 @@ TEST_F(DirectorySearchTest, ReadOnlyFileCarriesReadOnlyBit) {
     QFile::setPermissions(path, QFile::ReadOwner | QFile::ReadGroup);
     EXPECT_EQ(DirectorySearch::fileGetAttr(path), faReadOnly);
 }
+
+TEST_F(DirectorySearchTest, EntriesTellWhetherTheyAreLinks) {
+    std::map<QString, bool> links;
+    for (const SearchEntry& e : DirectorySearch::find(root, "*.*", faAnyFile))
+        links[e.name] = e.link;
+    EXPECT_TRUE(links.at("linkdir"));
+    EXPECT_TRUE(links.at("linkfile"));
+    EXPECT_TRUE(links.at("dangling"));
+    EXPECT_FALSE(links.at("Sub"));
+    EXPECT_FALSE(links.at("README"));
+    EXPECT_FALSE(links.at("."));
+}

@@ -2,10 +2,15 @@
 #include "MessageDialog.h"
 
 #include <QApplication>
+#include <QDialogButtonBox>
 #include <QMessageBox>
+#include <QProxyStyle>
 #include <QPushButton>
+#include <QStyleFactory>
 #include <QTest>
 #include <QTimer>
+
+#include <algorithm>
 
 #include <gtest/gtest.h>
 
@@ -71,4 +76,76 @@ TEST(MessageDialog, RealBoxAnswersEnterWithOkAndEscapeWithCancel) {
     EXPECT_EQ(text, "Ligne 1\nLigne 2");
     EXPECT_EQ(runRealBoxWithKey(mbOK | mbCancel, Qt::Key_Escape), mrCancel);
     EXPECT_EQ(runRealBoxWithKey(mbOK, Qt::Key_Escape), mrOk);
+}
+
+TEST(MessageDialog, YesNoBoxPutsYesFirstAndEscapesWithNo) {
+    const DialogRequest yesNo =
+        MessageDialog::describe("Fusionner ?", mtConfirmation, mbYes | mbNo, mbYes);
+    EXPECT_EQ(yesNo.buttons, QStringList({"Oui", "Non"}));
+    EXPECT_EQ(yesNo.defaultButton, "Oui");
+    EXPECT_EQ(yesNo.escapeButton, "Non");
+    const DialogRequest all =
+        MessageDialog::describe("Tout", mtWarning, mbClose | mbCancel | mbOK | mbNo | mbYes, mbOK);
+    EXPECT_EQ(all.buttons, QStringList({"Oui", "Non", "OK", "Annuler", "Fermer"}));
+    EXPECT_EQ(all.escapeButton, "Annuler");
+
+    DialogRecorder recorder;
+    EXPECT_EQ(MessageDialog::messageDlg("Fusionner ?", mtConfirmation, mbYes | mbNo, mbYes), mrNo);
+    recorder.answer(mrYes);
+    EXPECT_EQ(MessageDialog::messageDlg("Fusionner ?", mtConfirmation, mbYes | mbNo, mbYes), mrYes);
+}
+
+namespace {
+
+// A style that lays out button boxes the GNOME way (Cancel before OK).
+class GnomeButtonOrder : public QProxyStyle {
+public:
+    using QProxyStyle::QProxyStyle;
+    int styleHint(StyleHint hint, const QStyleOption* option, const QWidget* widget,
+                  QStyleHintReturn* returnData) const override {
+        if (hint == SH_DialogButtonLayout)
+            return QDialogButtonBox::GnomeLayout;
+        return QProxyStyle::styleHint(hint, option, widget, returnData);
+    }
+};
+
+// Runs a real box and returns its buttons' captions from left to right, then
+// closes it with the window's close button.
+QStringList realBoxOrder(TMsgDlgButtons buttons, int* result) {
+    auto previous = MessageDialog::setResponder(nullptr);
+    QStringList order;
+    QObject context;
+    QTimer::singleShot(0, &context, [&order] {
+        auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+        if (!box)
+            return;
+        QList<QAbstractButton*> shown = box->buttons();
+        std::sort(shown.begin(), shown.end(), [](QAbstractButton* a, QAbstractButton* b) {
+            return a->mapToGlobal(QPoint()).x() < b->mapToGlobal(QPoint()).x();
+        });
+        for (QAbstractButton* button : shown)
+            order << button->text();
+        box->close();
+    });
+    *result = MessageDialog::messageDlg("Ordre", mtConfirmation, buttons);
+    MessageDialog::setResponder(std::move(previous));
+    return order;
+}
+
+} // namespace
+
+TEST(MessageDialog, RealBoxKeepsButtonOrderOnEveryDesktop) {
+    const QString styleName = QApplication::style()->name();
+    QApplication::setStyle(new GnomeButtonOrder(QStyleFactory::create(styleName)));
+    int okCancel = mrNone;
+    int yesNo = mrNone;
+    const QStringList first = realBoxOrder(mbOK | mbCancel, &okCancel);
+    const QStringList second = realBoxOrder(mbYes | mbNo, &yesNo);
+    QApplication::setStyle(styleName);
+
+    EXPECT_EQ(first, QStringList({"OK", "Annuler"}));
+    EXPECT_EQ(second, QStringList({"Oui", "Non"}));
+    // The window's close button answers like Escape.
+    EXPECT_EQ(okCancel, mrCancel);
+    EXPECT_EQ(yesNo, mrNo);
 }

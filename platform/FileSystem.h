@@ -1,0 +1,50 @@
+#pragma once
+
+#include <QByteArray>
+#include <QString>
+
+#include <functional>
+
+// File-system calls that never replace an existing entry.
+//
+// Paths are the system's own bytes (see encode), so a name that is not valid
+// UTF-8 is handled as it stands on disk. Each operation returns 0 on success or
+// an errno value (or SourceChanged), which reason() turns into text.
+class FileSystem {
+public:
+    // The source's size or last-write time changed while it was copied.
+    static constexpr int SourceChanged = -1;
+
+    static QByteArray encode(const QString& path);
+    static QString decode(const QByteArray& path);
+
+    // The folder part of `path` ("." for a bare name, "/" for a root entry).
+    static QByteArray parentOf(const QByteArray& path);
+    static QByteArray nameOf(const QByteArray& path);
+
+    // Renames `from` to `to` only when nothing stands at `to`; EEXIST otherwise.
+    // Where the file system refuses the no-replace flag, renameByLink is used.
+    static int renameNoReplace(const QByteArray& from, const QByteArray& to);
+
+    // The same without the no-replace flag: a file is linked under its new
+    // name and then unlinked; a folder replaces an empty folder made for it.
+    static int renameByLink(const QByteArray& from, const QByteArray& to);
+
+    // Called while a copy runs with the bytes copied so far; false cancels
+    // the copy (ECANCELED).
+    using Progress = std::function<bool(qint64 bytesCopied)>;
+
+    // Copies the regular file `from` to `to`, which must not exist. The data goes
+    // to a temporary name in the target folder and is put in place with a
+    // no-replace link or rename, keeping the source's permissions and last-write
+    // time. A source that changes during the copy gives SourceChanged; on any
+    // failure nothing is left behind.
+    static int copyFileNoReplace(const QByteArray& from, const QByteArray& to,
+                                 const Progress& progress = {});
+
+    // True when `a` and `b` name the same entry of the same folder (not merely
+    // two hard links to one file).
+    static bool sameEntry(const QByteArray& a, const QByteArray& b);
+
+    static QString reason(int error);
+};

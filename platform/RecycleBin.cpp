@@ -1,0 +1,36 @@
+#include "RecycleBin.h"
+
+#include "FileSystem.h"
+#include "MessageDialog.h"
+
+#include <QDir>
+
+#include <gio/gio.h>
+
+bool RecycleBin::trash(const QString& path, QString* error) {
+    if (path.isEmpty()) {
+        if (error)
+            *error = FileSystem::reason(ENOENT);
+        return false;
+    }
+    GFile* file = g_file_new_for_path(FileSystem::encode(path).constData());
+    GError* gerror = nullptr;
+    const bool ok = g_file_trash(file, nullptr, &gerror);
+    if (!ok && error)
+        *error = gerror ? QString::fromUtf8(gerror->message) : QString();
+    if (gerror)
+        g_error_free(gerror);
+    g_object_unref(file);
+    return ok;
+}
+
+bool RecycleBin::sendToTrash(const QString& path) {
+    QString error;
+    if (trash(path, &error))
+        return true;
+    MessageDialog::messageDlg(
+        QStringLiteral("Impossible de mettre \"%1\" à la corbeille.\r\n\r\n%2")
+            .arg(QDir::toNativeSeparators(path), error),
+        mtError, mbOK);
+    return false;
+}

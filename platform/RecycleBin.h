@@ -1,0 +1,15 @@
+#pragma once
+
+#include <QString>
+
+// The desktop's trash (the freedesktop Trash, as file managers show it).
+class RecycleBin {
+public:
+    // Moves the file or folder `path` to the trash, from which the user can
+    // restore it. Asks nothing; a failure is told in an error box naming the
+    // item and the reason, and leaves the item where it was. Never deletes.
+    static bool sendToTrash(const QString& path);
+
+    // The same without the box: the reason of a failure goes to `error`.
+    static bool trash(const QString& path, QString* error);
+};

@@ -1,0 +1,490 @@
+#include "ShellMove.h"
+
+#include "FileSystem.h"
+#include "MessageDialog.h"
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QProgressDialog>
+#include <QStringList>
+
+#include <algorithm>
+#include <cerrno>
+#include <climits>
+#include <cstdlib>
+#include <dirent.h>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace {
+
+int progressDelayMs = 1000;
+
+// A box lists this many items at most.
+constexpr int kListed = 20;
+
+QString shown(const QByteArray& path) {
+    return QDir::toNativeSeparators(FileSystem::decode(path));
+}
+
+QString quoted(const QByteArray& path) {
+    return QLatin1Char('"') + shown(path) + QLatin1Char('"');
+}
+
+QByteArray child(const QByteArray& folder, const QByteArray& name) {
+    return folder.endsWith('/') ? folder + name : folder + '/' + name;
+}
+
+QByteArray withoutTrailingSlash(QByteArray path) {
+    while (path.size() > 1 && path.endsWith('/'))
+        path.chop(1);
+    return path;
+}
+
+bool isBelow(const QByteArray& path, const QByteArray& folder) {
+    return path.startsWith(folder + '/');
+}
+
+// The names in `folder` without "." and ".."; 0 or an errno value.
+int listFolder(const QByteArray& folder, QList<QByteArray>* names) {
+    DIR* dir = ::opendir(folder.constData());
+    if (!dir)
+        return errno;
+    int error = 0;
+    for (;;) {
+        errno = 0;
+        const dirent* entry = ::readdir(dir);
+        if (!entry) {
+            error = errno;
+            break;
+        }
+        const QByteArray name(entry->d_name);
+        if (name != "." && name != "..")
+            names->append(name);
+    }
+    ::closedir(dir);
+    return error;
+}
+
+int readLink(const QByteArray& path, QByteArray* target) {
+    QByteArray buffer(PATH_MAX, Qt::Uninitialized);
+    const ssize_t n = ::readlink(path.constData(), buffer.data(), size_t(buffer.size()));
+    if (n < 0)
+        return errno;
+    if (n >= buffer.size())
+        return ENAMETOOLONG;
+    *target = buffer.left(n);
+    return 0;
+}
+
+bool sameTime(const struct timespec& a, const struct timespec& b) {
+    return a.tv_sec == b.tv_sec && a.tv_nsec == b.tv_nsec;
+}
+
+// The path a failed rename is to be blamed on: the target's folder when it is
+// missing or refuses entries, else the item itself.
+QByteArray culprit(const QByteArray& from, const QByteArray& to, int error) {
+    const QByteArray folder = FileSystem::parentOf(to);
+    struct stat st {};
+    if (error == ENOENT && ::lstat(from.constData(), &st) == 0)
+        return folder;
+    if ((error == EACCES || error == EPERM || error == EROFS) &&
+        ::faccessat(AT_FDCWD, folder.constData(), W_OK | X_OK, AT_EACCESS) != 0)
+        return folder;
+    return from;
+}
+
+QString listed(const QStringList& lines) {
+    QStringList out = lines.mid(0, kListed);
+    if (lines.size() > kListed)
+        out << QStringLiteral("... et %1 autres").arg(lines.size() - kListed);
+    return out.join(QStringLiteral("\r\n"));
+}
+
+} // namespace
+
+void ShellMove::setProgressDelay(int ms) {
+    progressDelayMs = ms;
+}
+
+int ShellMove::progressDelay() {
+    return progressDelayMs;
+}
+
+bool ShellMove::move(const QString& source, const QString& target) {
+    ShellMove move(source, target);
+    return move.run();
+}
+
+ShellMove::ShellMove(const QString& source, const QString& target)
+    : source_(withoutTrailingSlash(FileSystem::encode(source))),
+      target_(withoutTrailingSlash(FileSystem::encode(target))),
+      sourceText_(QDir::toNativeSeparators(source)), targetText_(QDir::toNativeSeparators(target)) {
+    clock_.start();
+}
+
+ShellMove::~ShellMove() = default;
+
+QString ShellMove::headline() const {
+    return QStringLiteral("Impossible de déplacer \"%1\" vers \"%2\".")
+        .arg(sourceText_, targetText_);
+}
+
+bool ShellMove::run() {
+    struct stat source {};
+    if (::lstat(source_.constData(), &source) != 0)
+        return fail(source_, errno);
+    if (FileSystem::sameEntry(source_, target_))
+        return failWith(QStringLiteral("La source et la destination sont le même élément."));
+    if (S_ISDIR(source.st_mode)) {
+        char* real = ::realpath(source_.constData(), nullptr);
+        char* parent = ::realpath(FileSystem::parentOf(target_).constData(), nullptr);
+        const bool inside =
+            real && parent && (QByteArray(parent) == real || isBelow(QByteArray(parent), real));
+        std::free(real);
+        std::free(parent);
+        if (inside)
+            return failWith(QStringLiteral("La destination se trouve dans le dossier à déplacer."));
+    }
+
+    struct stat target {};
+    if (::lstat(target_.constData(), &target) == 0)
+        return clash(S_ISDIR(source.st_mode), S_ISDIR(target.st_mode));
+    if (errno != ENOENT)
+        return fail(target_, errno);
+
+    if (!transfer(source_, target_))
+        return false;
+    if (kept_.contains(source_)) {
+        // Something took the name between the look and the move.
+        kept_.clear();
+        if (::lstat(target_.constData(), &target) != 0)
+            return fail(target_, errno);
+        return clash(S_ISDIR(source.st_mode), S_ISDIR(target.st_mode));
+    }
+    return finish();
+}
+
+bool ShellMove::clash(bool sourceIsFolder, bool targetIsFolder) {
+    if (!sourceIsFolder || !targetIsFolder)
+        return failWith(
+            QStringLiteral("\"%1\" existe déjà et ne sera pas remplacé.").arg(targetText_));
+    const QString question =
+        QStringLiteral("Le dossier \"%1\" existe déjà.\r\n\r\n"
+                       "Voulez-vous y ajouter le contenu de \"%2\" ?\r\n\r\n"
+                       "Aucun fichier déjà présent n'est remplacé : un fichier dont le nom "
+                       "est déjà pris reste dans \"%2\".")
+            .arg(targetText_, sourceText_);
+    if (MessageDialog::messageDlg(question, mtConfirmation, mbYes | mbNo, mbYes) != mrYes)
+        return false;
+    clock_.restart();
+    if (!merge(source_, target_))
+        return false;
+    return finish();
+}
+
+bool ShellMove::merge(const QByteArray& sourceFolder, const QByteArray& targetFolder) {
+    // An undone merge gives both folders their times back as well.
+    for (const QByteArray& folder : {sourceFolder, targetFolder}) {
+        struct stat st {};
+        if (::stat(folder.constData(), &st) == 0)
+            steps_.append({Step::Touched, folder, {}, {st.st_atim, st.st_mtim}});
+    }
+    QList<QByteArray> names;
+    if (const int error = listFolder(sourceFolder, &names))
+        return fail(sourceFolder, error);
+    for (const QByteArray& name : names) {
+        const QByteArray from = child(sourceFolder, name);
+        const QByteArray to = child(targetFolder, name);
+        struct stat source {};
+        struct stat target {};
+        if (::lstat(from.constData(), &source) != 0) {
+            if (errno == ENOENT)
+                continue;
+            return fail(from, errno);
+        }
+        if (::lstat(to.constData(), &target) == 0) {
+            if (S_ISDIR(source.st_mode) && S_ISDIR(target.st_mode)) {
+                if (!merge(from, to))
+                    return false;
+            } else {
+                kept_.append(from);
+            }
+            continue;
+        }
+        if (errno != ENOENT)
+            return fail(to, errno);
+        if (!transfer(from, to))
+            return false;
+    }
+    mergedFolders_.append(sourceFolder);
+    return true;
+}
+
+bool ShellMove::transfer(const QByteArray& from, const QByteArray& to) {
+    const int error = FileSystem::renameNoReplace(from, to);
+    if (error == 0) {
+        steps_.append({Step::Renamed, to, from});
+        return tick(from) || fail(from, ECANCELED);
+    }
+    if (error == EEXIST) {
+        kept_.append(from);
+        return true;
+    }
+    if (error != EXDEV)
+        return fail(culprit(from, to, error), error);
+    qint64 bytes = 0;
+    if (!checkRemovable(from, &bytes))
+        return false;
+    bytesTotal_ += bytes;
+    return copyTree(from, to);
+}
+
+bool ShellMove::checkRemovable(const QByteArray& from, qint64* bytes) {
+    // The source is removed once it has been copied: find out now whether
+    // that is allowed, before anything is copied.
+    const QByteArray parent = FileSystem::parentOf(from);
+    if (::faccessat(AT_FDCWD, parent.constData(), W_OK | X_OK, AT_EACCESS) != 0)
+        return fail(parent, errno);
+    QList<QByteArray> pending{from};
+    while (!pending.isEmpty()) {
+        const QByteArray path = pending.takeLast();
+        if (!tick(from))
+            return fail(from, ECANCELED);
+        struct stat st {};
+        if (::lstat(path.constData(), &st) != 0)
+            return fail(path, errno);
+        if (S_ISREG(st.st_mode))
+            *bytes += st.st_size;
+        if (!S_ISDIR(st.st_mode))
+            continue;
+        if (::faccessat(AT_FDCWD, path.constData(), R_OK | W_OK | X_OK, AT_EACCESS) != 0)
+            return fail(path, errno);
+        QList<QByteArray> names;
+        if (const int error = listFolder(path, &names))
+            return fail(path, error);
+        for (const QByteArray& name : names)
+            pending.append(child(path, name));
+    }
+    return true;
+}
+
+bool ShellMove::copyTree(const QByteArray& from, const QByteArray& to) {
+    struct stat st {};
+    if (::lstat(from.constData(), &st) != 0)
+        return fail(from, errno);
+    if (!tick(from))
+        return fail(from, ECANCELED);
+
+    if (S_ISDIR(st.st_mode)) {
+        if (::mkdir(to.constData(), 0700) != 0)
+            return fail(to, errno);
+        steps_.append({Step::MadeFolder, to});
+        QList<QByteArray> names;
+        if (const int error = listFolder(from, &names))
+            return fail(from, error);
+        for (const QByteArray& name : names) {
+            if (!copyTree(child(from, name), child(to, name)))
+                return false;
+        }
+        // Permissions and times last: a read-only folder must first take its
+        // contents, and each entry made inside changes the folder's time.
+        if (::chmod(to.constData(), st.st_mode & 07777) != 0)
+            return fail(to, errno);
+        const struct timespec times[2] = {st.st_atim, st.st_mtim};
+        if (::utimensat(AT_FDCWD, to.constData(), times, 0) != 0)
+            return fail(to, errno);
+    } else if (S_ISREG(st.st_mode)) {
+        const qint64 base = bytesDone_;
+        const int error = FileSystem::copyFileNoReplace(from, to, [this, base, &from](qint64 n) {
+            bytesDone_ = base + n;
+            return tick(from);
+        });
+        if (error == ECANCELED && cancelled_)
+            return fail(from, error);
+        if (error != 0)
+            return failWith(QStringLiteral("Copie de %1 vers %2 : %3")
+                                .arg(quoted(from), quoted(to), FileSystem::reason(error)));
+        steps_.append({Step::MadeEntry, to});
+        bytesDone_ = base + st.st_size;
+    } else {
+        if (S_ISLNK(st.st_mode)) {
+            QByteArray link;
+            if (const int error = readLink(from, &link))
+                return fail(from, error);
+            if (::symlink(link.constData(), to.constData()) != 0)
+                return fail(to, errno);
+        } else {
+            // Named pipes, sockets and device nodes are made anew.
+            if (::mknod(to.constData(), st.st_mode & (S_IFMT | 07777), st.st_rdev) != 0)
+                return fail(to, errno);
+        }
+        steps_.append({Step::MadeEntry, to});
+        if (!S_ISLNK(st.st_mode) && ::chmod(to.constData(), st.st_mode & 07777) != 0)
+            return fail(to, errno);
+        const struct timespec times[2] = {st.st_atim, st.st_mtim};
+        if (::utimensat(AT_FDCWD, to.constData(), times, AT_SYMLINK_NOFOLLOW) != 0)
+            return fail(to, errno);
+    }
+    copied_.append({from, S_ISDIR(st.st_mode), st.st_dev, st.st_ino, st.st_size, st.st_mtim});
+    return true;
+}
+
+bool ShellMove::finish() {
+    if (!copied_.isEmpty()) {
+        // Everything copied must be on disk before the source goes.
+        const QByteArray folder = FileSystem::parentOf(target_);
+        const int fd = ::open(folder.constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+        if (fd < 0)
+            return fail(folder, errno);
+        const int synced = ::syncfs(fd);
+        const int error = errno;
+        ::close(fd);
+        if (synced != 0)
+            return fail(target_, error);
+    }
+    removeCopiedSources();
+    for (const QByteArray& folder : std::as_const(mergedFolders_)) {
+        if (::rmdir(folder.constData()) == 0 || errno == ENOENT)
+            continue;
+        const int error = errno;
+        if (!holdsListedItem(folder))
+            leftOver(folder, FileSystem::reason(error));
+    }
+    progress_.reset();
+
+    if (!kept_.isEmpty()) {
+        QStringList names;
+        for (const QByteArray& path : std::as_const(kept_))
+            names << shown(path);
+        MessageDialog::messageDlg(
+            QStringLiteral("\"%1\" a été ajouté à \"%2\", sauf ces éléments dont le nom y est "
+                           "déjà pris ; ils n'ont pas été remplacés et restent en place :"
+                           "\r\n\r\n%3")
+                .arg(sourceText_, targetText_, listed(names)),
+            mtWarning, mbOK);
+    }
+    if (!leftOver_.isEmpty()) {
+        MessageDialog::messageDlg(
+            QStringLiteral("\"%1\" a été copié dans \"%2\", mais ces éléments n'ont pas pu être "
+                           "retirés de la source :\r\n\r\n%3")
+                .arg(sourceText_, targetText_, listed(leftOver_)),
+            mtError, mbOK);
+    }
+    struct stat st {};
+    const bool sourceGone = ::lstat(source_.constData(), &st) != 0 && errno == ENOENT;
+    return kept_.isEmpty() && leftOver_.isEmpty() && sourceGone;
+}
+
+void ShellMove::removeCopiedSources() {
+    // Folders come after their contents in this list. An item is removed only
+    // when it is still the one that was copied; a folder only when empty.
+    for (const Copied& item : std::as_const(copied_)) {
+        struct stat st {};
+        if (::lstat(item.path.constData(), &st) != 0) {
+            if (errno != ENOENT)
+                leftOver(item.path, FileSystem::reason(errno));
+            continue;
+        }
+        if (item.folder) {
+            if (::rmdir(item.path.constData()) != 0 && !holdsListedItem(item.path))
+                leftOver(item.path, FileSystem::reason(errno));
+        } else if (st.st_dev != item.device || st.st_ino != item.inode || st.st_size != item.size ||
+                   !sameTime(st.st_mtim, item.modified)) {
+            leftOver(item.path, QStringLiteral("il a changé pendant le déplacement"));
+        } else if (::unlink(item.path.constData()) != 0) {
+            leftOver(item.path, FileSystem::reason(errno));
+        }
+    }
+}
+
+void ShellMove::leftOver(const QByteArray& path, const QString& reason) {
+    leftOver_ << QStringLiteral("%1 : %2").arg(quoted(path), reason);
+    leftOverPaths_ << path;
+}
+
+bool ShellMove::holdsListedItem(const QByteArray& folder) const {
+    const auto below = [&folder](const QByteArray& path) {
+        return isBelow(path, folder);
+    };
+    return std::any_of(kept_.cbegin(), kept_.cend(), below) ||
+           std::any_of(leftOverPaths_.cbegin(), leftOverPaths_.cend(), below);
+}
+
+bool ShellMove::rollBack() {
+    bool complete = true;
+    for (const Step& step : std::as_const(steps_)) {
+        if (step.kind == Step::MadeFolder)
+            ::chmod(step.path.constData(), 0700);
+    }
+    for (auto it = steps_.crbegin(); it != steps_.crend(); ++it) {
+        switch (it->kind) {
+        case Step::Renamed:
+            complete = FileSystem::renameNoReplace(it->path, it->from) == 0 && complete;
+            break;
+        case Step::MadeFolder:
+            complete = ::rmdir(it->path.constData()) == 0 && complete;
+            break;
+        case Step::MadeEntry:
+            complete = ::unlink(it->path.constData()) == 0 && complete;
+            break;
+        case Step::Touched:
+            ::utimensat(AT_FDCWD, it->path.constData(), it->times, 0);
+            break;
+        }
+    }
+    steps_.clear();
+    copied_.clear();
+    mergedFolders_.clear();
+    kept_.clear();
+    return complete;
+}
+
+bool ShellMove::fail(const QByteArray& path, int error) {
+    if (error == ECANCELED && cancelled_) {
+        rollBack();
+        progress_.reset();
+        return false;
+    }
+    return failWith(QStringLiteral("%1 : %2").arg(quoted(path), FileSystem::reason(error)));
+}
+
+bool ShellMove::failWith(const QString& detail) {
+    const bool undone = rollBack();
+    progress_.reset();
+    const QString outcome =
+        undone ? QStringLiteral("Rien n'a été déplacé.")
+               : QStringLiteral("Le déplacement n'a pas pu être entièrement défait : "
+                                "vérifiez \"%1\" et \"%2\".")
+                     .arg(sourceText_, targetText_);
+    MessageDialog::messageDlg(headline() + QStringLiteral("\r\n\r\n") + detail +
+                                  QStringLiteral("\r\n\r\n") + outcome,
+                              mtError, mbOK);
+    return false;
+}
+
+bool ShellMove::tick(const QByteArray& current) {
+    if (!progress_) {
+        if (clock_.elapsed() < progressDelayMs)
+            return true;
+        progress_ = std::make_unique<QProgressDialog>();
+        progress_->setWindowTitle(QStringLiteral("Déplacement"));
+        progress_->setCancelButtonText(QStringLiteral("Annuler"));
+        progress_->setWindowModality(Qt::ApplicationModal);
+        progress_->setAutoClose(false);
+        progress_->setAutoReset(false);
+        progress_->setMinimumDuration(0);
+        progress_->setRange(0, 1000);
+        progress_->show();
+    }
+    progress_->setLabelText(QStringLiteral("Déplacement de \"%1\"\nvers \"%2\"\n\n%3")
+                                .arg(sourceText_, targetText_, shown(current)));
+    progress_->setValue(bytesTotal_ > 0 ? int(bytesDone_ * 1000 / bytesTotal_) : 0);
+    QCoreApplication::processEvents();
+    if (progress_->wasCanceled()) {
+        cancelled_ = true;
+        return false;
+    }
+    return true;
+}

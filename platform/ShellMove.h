@@ -1,0 +1,95 @@
+#pragma once
+
+#include <QByteArray>
+#include <QElapsedTimer>
+#include <QList>
+#include <QString>
+#include <QStringList>
+
+#include <memory>
+
+#include <sys/types.h>
+
+class QProgressDialog;
+
+// Moves a file or folder the way a file manager does, with its own windows:
+// a question when a folder of that name already stands at the target, an error
+// box for what goes wrong, and a progress window when the move takes a while.
+//
+// Nothing that stood at the target before is replaced. Within one file system
+// the move is a rename. Across file systems the tree is copied first (contents,
+// folders, permissions, last-write times) and the source is removed only once
+// every item has been copied and written out; a failure or a cancel removes
+// what the move had made and leaves the source whole.
+class ShellMove {
+public:
+    // Moves `source` so that it stands at `target` (the full path of the item
+    // after the move). True when the whole source now stands at `target`.
+    static bool move(const QString& source, const QString& target);
+
+    // How long a move runs before its progress window shows, in milliseconds.
+    static void setProgressDelay(int ms);
+    static int progressDelay();
+
+    ~ShellMove();
+    ShellMove(const ShellMove&) = delete;
+    ShellMove& operator=(const ShellMove&) = delete;
+
+private:
+    // What the move has done, in order, so that a failure can undo it.
+    struct Step {
+        enum Kind { Renamed, MadeFolder, MadeEntry, Touched } kind;
+        QByteArray path;      // what was made, where a renamed item now stands, or a folder
+                              // that existed and is about to change
+        QByteArray from = {}; // where a renamed item stood
+        struct timespec times[2] = {}; // a touched folder's times before the change
+    };
+    // A source item that has been copied and is removed at the end, provided
+    // it is still the item that was copied.
+    struct Copied {
+        QByteArray path;
+        bool folder = false;
+        dev_t device = 0;
+        ino_t inode = 0;
+        off_t size = 0;
+        struct timespec modified {};
+    };
+
+    ShellMove(const QString& source, const QString& target);
+
+    bool run();
+    bool clash(bool sourceIsFolder, bool targetIsFolder);
+    bool merge(const QByteArray& sourceFolder, const QByteArray& targetFolder);
+    bool transfer(const QByteArray& from, const QByteArray& to);
+    bool checkRemovable(const QByteArray& from, qint64* bytes);
+    bool copyTree(const QByteArray& from, const QByteArray& to);
+    bool finish();
+    void removeCopiedSources();
+    void leftOver(const QByteArray& path, const QString& reason);
+    // A folder that keeps a listed item needs no line of its own.
+    bool holdsListedItem(const QByteArray& folder) const;
+    bool rollBack();
+
+    bool fail(const QByteArray& path, int error);
+    bool failWith(const QString& detail);
+    bool tick(const QByteArray& current);
+    QString headline() const;
+
+    QByteArray source_;
+    QByteArray target_;
+    QString sourceText_;
+    QString targetText_;
+
+    QList<Step> steps_;
+    QList<Copied> copied_;
+    QList<QByteArray> mergedFolders_;
+    QList<QByteArray> kept_; // items of a merge left in the source: their name was taken
+    QStringList leftOver_;   // copied items that could not be removed, with the reason
+    QList<QByteArray> leftOverPaths_;
+    bool cancelled_ = false;
+
+    QElapsedTimer clock_;
+    std::unique_ptr<QProgressDialog> progress_;
+    qint64 bytesTotal_ = 0;
+    qint64 bytesDone_ = 0;
+};

@@ -1,0 +1,28 @@
+#pragma once
+
+#include <QString>
+
+// Copies the file Source to the file path Target, whose folder must exist.
+// Never overwrites: an existing Target (Source itself included) gives false.
+// The copy keeps the source's permissions and last-write time, and a half-made
+// copy never stands under Target's name. A source that changes while it is
+// copied gives false and leaves nothing behind.
+bool CopyFileTo(const QString& Source, const QString& Target);
+
+// Renames Source to Target on the same file system, never replacing what stands
+// at Target. Target equal to Source leaves the file alone and gives true;
+// another file system gives false.
+bool MoveFileTo(const QString& Source, const QString& Target);
+
+// Moves the file or folder Source to the path Target with the program's own
+// windows: a question when a folder of that name exists, error boxes, and a
+// progress window for a long move. True when all of Source now stands at Target.
+bool MoveFileViaShell(const QString& Source, const QString& Target);
+
+// The number of entries of the one folder Folder that match Mask and are not
+// folders (hidden files count). 0 for a missing or unreadable folder.
+int CountFilesInFolder(const QString& Folder, const QString& Mask);
+
+// The local last-write time of Path (taken literally, links followed) as a
+// date-time number (days since 1899-12-30), or 0 when Path does not exist.
+double GetFileTimeStamp(const QString& Path);

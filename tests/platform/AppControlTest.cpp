@@ -1,0 +1,58 @@
+#include "AppControl.h"
+
+#include <QApplication>
+#include <QCursor>
+#include <QObject>
+#include <QTimer>
+
+#include <gtest/gtest.h>
+
+TEST(AppControl, TheCursorIsAValueNotAStack) {
+    for (int i = 0; i < 3; ++i)
+        AppControl::setCursor(crHourGlass);
+    ASSERT_NE(QGuiApplication::overrideCursor(), nullptr);
+    EXPECT_EQ(QGuiApplication::overrideCursor()->shape(), Qt::WaitCursor);
+    EXPECT_EQ(AppControl::cursor(), crHourGlass);
+    QGuiApplication::restoreOverrideCursor(); // set three times, held once
+    EXPECT_EQ(QGuiApplication::overrideCursor(), nullptr);
+
+    AppControl::setCursor(crHourGlass);
+    AppControl::setCursor(crHourGlass);
+    AppControl::setCursor(crDefault);
+    EXPECT_EQ(QGuiApplication::overrideCursor(), nullptr);
+    EXPECT_EQ(AppControl::cursor(), crDefault);
+
+    // An override pushed elsewhere becomes the hourglass, and goes with it.
+    QGuiApplication::setOverrideCursor(QCursor(Qt::BusyCursor));
+    AppControl::setCursor(crHourGlass);
+    EXPECT_EQ(QGuiApplication::overrideCursor()->shape(), Qt::WaitCursor);
+    AppControl::setCursor(crDefault);
+    EXPECT_EQ(QGuiApplication::overrideCursor(), nullptr);
+}
+
+TEST(AppControl, ProcessMessagesRunsWhatIsWaiting) {
+    QObject context;
+    bool ran = false;
+    QTimer::singleShot(0, &context, [&ran] { ran = true; });
+    AppControl::processMessages();
+    EXPECT_TRUE(ran);
+}
+
+TEST(AppControl, TerminateRaisesTheRequestAndEndsTheLoop) {
+    AppControl::resetTerminated();
+    EXPECT_FALSE(AppControl::terminated());
+
+    QObject context;
+    bool stillRunning = false;
+    QTimer::singleShot(0, &context, [] { AppControl::terminate(); });
+    QTimer::singleShot(5000, &context, [&stillRunning] {
+        stillRunning = true;
+        QCoreApplication::exit(1);
+    });
+    EXPECT_EQ(QApplication::exec(), 0);
+    EXPECT_FALSE(stillRunning);
+    EXPECT_TRUE(AppControl::terminated());
+
+    AppControl::resetTerminated();
+    EXPECT_FALSE(AppControl::terminated());
+}

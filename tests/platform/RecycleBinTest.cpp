@@ -1,0 +1,146 @@
+#include "RecycleBin.h"
+
+#include "DialogRecorder.h"
+#include "FileSystem.h"
+#include "TreeFixture.h"
+
+#include <QDateTime>
+#include <QDir>
+#include <QFile>
+#include <QTemporaryDir>
+#include <QUrl>
+
+#include <gtest/gtest.h>
+
+namespace {
+
+// The test main points XDG_DATA_HOME into a private home on the same file
+// system as the temporary folder, so the trash used is that one.
+class RecycleBinTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        ASSERT_TRUE(tmp.isValid());
+        const QString dataHome = qEnvironmentVariable("XDG_DATA_HOME");
+        ASSERT_TRUE(dataHome.startsWith(qEnvironmentVariable("HOME"))) << "not a private home";
+        trash = FileSystem::encode(dataHome + QStringLiteral("/Trash"));
+        root = FileSystem::encode(tmp.path());
+        if (tree::deviceOf(FileSystem::encode(qEnvironmentVariable("HOME"))) !=
+            tree::deviceOf(root))
+            GTEST_SKIP() << "the temporary folder is not on the home's file system";
+    }
+
+    // The item names in the trash whose information file names `original`.
+    QList<QByteArray> trashedAs(const QString& original) const {
+        QList<QByteArray> found;
+        for (const QByteArray& info : tree::names(trash + "/info")) {
+            const QList<QByteArray> lines = tree::readAll(trash + "/info/" + info).split('\n');
+            if (lines.value(0) != "[Trash Info]")
+                continue;
+            for (const QByteArray& line : lines) {
+                if (line.startsWith("Path=") && QUrl::fromPercentEncoding(line.mid(5)) == original)
+                    found << info.chopped(int(qstrlen(".trashinfo")));
+            }
+        }
+        return found;
+    }
+
+    QTemporaryDir tmp;
+    QByteArray root;
+    QByteArray trash;
+};
+
+} // namespace
+
+TEST_F(RecycleBinTest, TrashedFilesCanBeRestoredFromTheTrash) {
+    const QString path = tmp.path() + QStringLiteral("/photo d'été.jpg");
+    const QDateTime before = QDateTime::currentDateTime().addSecs(-2);
+    for (const QByteArray& content : {QByteArray("first"), QByteArray("second")}) {
+        tree::writeFile(FileSystem::encode(path), content);
+        DialogRecorder recorder;
+        EXPECT_TRUE(RecycleBin::sendToTrash(path));
+        EXPECT_TRUE(recorder.shown.isEmpty());
+        EXPECT_FALSE(QFile::exists(path));
+    }
+
+    // Two files of one name: both kept, each with its own information file.
+    const QList<QByteArray> trashed = trashedAs(path);
+    ASSERT_EQ(trashed.size(), 2);
+    QList<QByteArray> contents;
+    for (const QByteArray& name : trashed) {
+        contents << tree::readAll(trash + "/files/" + name);
+        const QList<QByteArray> info =
+            tree::readAll(trash + "/info/" + name + ".trashinfo").split('\n');
+        const auto date = std::find_if(info.cbegin(), info.cend(), [](const QByteArray& line) {
+            return line.startsWith("DeletionDate=");
+        });
+        ASSERT_NE(date, info.cend());
+        const QDateTime deleted =
+            QDateTime::fromString(QString::fromLatin1(date->mid(13)), Qt::ISODate);
+        EXPECT_GE(deleted, before);
+        EXPECT_LE(deleted, QDateTime::currentDateTime().addSecs(2));
+    }
+    std::sort(contents.begin(), contents.end());
+    EXPECT_EQ(contents, (QList<QByteArray>{"first", "second"}));
+}
+
+TEST_F(RecycleBinTest, ANameTooLongForTheTrashStaysInPlaceWithABox) {
+    const QString path = tmp.path() + QLatin1Char('/') + QString(250, QLatin1Char('x'));
+    tree::writeFile(FileSystem::encode(path), "keep");
+    DialogRecorder recorder;
+    EXPECT_FALSE(RecycleBin::sendToTrash(path));
+    EXPECT_EQ(tree::readAll(FileSystem::encode(path)), "keep");
+    ASSERT_EQ(recorder.shown.size(), 1);
+    const DialogRequest& box = recorder.shown[0];
+    EXPECT_EQ(box.caption, "Erreur");
+    EXPECT_EQ(box.buttons, QStringList{"OK"});
+    const QString head =
+        QStringLiteral("Impossible de mettre \"%1\" à la corbeille.\r\n\r\n").arg(path);
+    EXPECT_TRUE(box.text.startsWith(head)) << box.text.toStdString();
+    EXPECT_GT(box.text.size(), head.size()) << "no reason given";
+}
+
+TEST_F(RecycleBinTest, ATrashThatCannotBeMadeLeavesTheFileWithABox) {
+    // Put a file where the trash folder belongs.
+    ASSERT_TRUE(QDir().mkpath(FileSystem::decode(FileSystem::parentOf(trash))));
+    const QByteArray aside = trash + ".aside";
+    const bool hadTrash = tree::exists(trash);
+    if (hadTrash) {
+        ASSERT_EQ(::rename(trash.constData(), aside.constData()), 0);
+    }
+    tree::writeFile(trash, "not a folder");
+
+    const QString path = tmp.path() + QStringLiteral("/report.txt");
+    tree::writeFile(FileSystem::encode(path), "keep");
+    DialogRecorder recorder;
+    const bool trashed = RecycleBin::sendToTrash(path);
+
+    ::unlink(trash.constData());
+    if (hadTrash)
+        ::rename(aside.constData(), trash.constData());
+
+    EXPECT_FALSE(trashed);
+    EXPECT_EQ(tree::readAll(FileSystem::encode(path)), "keep");
+    ASSERT_EQ(recorder.shown.size(), 1);
+    EXPECT_EQ(recorder.shown[0].caption, "Erreur");
+    EXPECT_TRUE(recorder.shown[0].text.contains(path));
+}
+
+TEST(RecycleBin, AFileSystemWithoutTrashLeavesTheFileWithABox) {
+    QTemporaryDir shm(QStringLiteral("/dev/shm/sortivane-test-XXXXXX"));
+    if (!shm.isValid())
+        GTEST_SKIP() << "no /dev/shm";
+    const QString path = shm.path() + QStringLiteral("/note.txt");
+    tree::writeFile(FileSystem::encode(path), "keep");
+    DialogRecorder recorder;
+    EXPECT_FALSE(RecycleBin::sendToTrash(path));
+    EXPECT_EQ(tree::readAll(FileSystem::encode(path)), "keep");
+    ASSERT_EQ(recorder.shown.size(), 1);
+    EXPECT_TRUE(recorder.shown[0].text.contains(path));
+}
+
+TEST(RecycleBin, AMissingItemIsAFailureWithItsReason) {
+    QString reason;
+    EXPECT_FALSE(RecycleBin::trash(QStringLiteral("/nonexistent/sortivane/file"), &reason));
+    EXPECT_FALSE(reason.isEmpty());
+    EXPECT_FALSE(RecycleBin::trash(QString(), &reason));
+}

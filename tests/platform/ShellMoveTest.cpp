@@ -1,0 +1,477 @@
+#include "ShellMove.h"
+
+#include "DialogRecorder.h"
+#include "FileSystem.h"
+#include "TreeFixture.h"
+#include "Unprivileged.h"
+
+#include <QApplication>
+#include <QDir>
+#include <QProgressDialog>
+#include <QPushButton>
+#include <QTemporaryDir>
+#include <QTimer>
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <functional>
+#include <memory>
+
+namespace {
+
+constexpr time_t kSpring2013 = 1368374400; // 2013-05-12 16:00 UTC
+constexpr time_t kNewYear2020 = 1577836800;
+
+// A tree with the names that trouble file tools, permissions, times, links
+// (one of them a loop) and a file larger than one copy chunk.
+void buildSample(const QByteArray& base) {
+    tree::makeDir(base);
+    tree::writeFile(base + "/a.txt", "alpha", 0640, kSpring2013);
+    tree::writeFile(base + "/-leading dash", "dash", 0644, kSpring2013);
+    tree::writeFile(base + "/line\nbreak", "newline", 0600, kSpring2013);
+    tree::writeFile(base + '/' + QByteArray(251, 'n') + ".txt", "long", 0644, kSpring2013);
+    tree::writeFile(base + "/caf\xe9-latin1", "not utf-8", 0444, kSpring2013);
+    tree::writeFile(base + "/.hidden", "h", 0644, kSpring2013);
+    tree::makeDir(base + "/sub");
+    QByteArray big(3 * 1024 * 1024 + 17, '\0');
+    for (qsizetype i = 0; i < big.size(); ++i)
+        big[i] = char((i * 7919) >> 3);
+    tree::writeFile(base + "/sub/big.bin", big, 0644, kNewYear2020);
+    tree::makeDir(base + "/sub/deep");
+    tree::writeFile(base + "/sub/deep/c.txt", "gamma", 0644, kNewYear2020);
+    tree::makeDir(base + "/empty");
+    ASSERT_EQ(::symlink("a.txt", (base + "/link").constData()), 0);
+    ASSERT_EQ(::symlink(".", (base + "/sub/loop").constData()), 0);
+    ASSERT_EQ(::mkfifo((base + "/pipe").constData(), 0640), 0);
+    // Folder times last: making entries changes them.
+    ::chmod((base + "/sub/deep").constData(), 0750);
+    tree::setTime(base + "/sub/deep", kSpring2013, 500);
+    tree::setTime(base + "/sub", kSpring2013);
+    tree::setTime(base + "/empty", kNewYear2020);
+}
+
+QByteArray encode(const QString& path) {
+    return FileSystem::encode(path);
+}
+
+bool move(const QByteArray& from, const QByteArray& to) {
+    return ShellMove::move(FileSystem::decode(from), FileSystem::decode(to));
+}
+
+QString shown(const QByteArray& path) {
+    return QDir::toNativeSeparators(FileSystem::decode(path));
+}
+
+class ShellMoveTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        ASSERT_TRUE(disk.isValid());
+        root = encode(disk.path());
+        ShellMove::setProgressDelay(60 * 1000);
+    }
+    void TearDown() override {
+        // Qt cannot name every entry these tests make: clean up by bytes.
+        tree::removeAll(root);
+        if (shm)
+            tree::removeAll(encode(shm->path()));
+        ShellMove::setProgressDelay(1000);
+    }
+
+    // A folder on another file system, or empty when there is none.
+    QByteArray otherFileSystem() {
+        shm = std::make_unique<QTemporaryDir>(QStringLiteral("/dev/shm/sortivane-test-XXXXXX"));
+        if (!shm->isValid())
+            return {};
+        const QByteArray path = encode(shm->path());
+        return tree::deviceOf(path) == tree::deviceOf(root) ? QByteArray() : path;
+    }
+
+    QTemporaryDir disk;
+    std::unique_ptr<QTemporaryDir> shm;
+    QByteArray root;
+};
+
+// Runs `action` on the progress window each time the event loop turns while
+// a move runs, until it returns true.
+class ProgressWatcher {
+public:
+    explicit ProgressWatcher(std::function<bool(QProgressDialog*)> action)
+        : action_(std::move(action)) {
+        QObject::connect(&timer_, &QTimer::timeout, &timer_, [this] {
+            for (QWidget* widget : QApplication::topLevelWidgets()) {
+                auto* dialog = qobject_cast<QProgressDialog*>(widget);
+                if (dialog && dialog->isVisible()) {
+                    seen = true;
+                    title = dialog->windowTitle();
+                    label_ = dialog->labelText();
+                    if (action_(dialog))
+                        timer_.stop();
+                }
+            }
+        });
+        timer_.start(0);
+    }
+
+    bool seen = false;
+    QString title;
+    QString label_;
+
+private:
+    std::function<bool(QProgressDialog*)> action_;
+    QTimer timer_;
+};
+
+} // namespace
+
+TEST_F(ShellMoveTest, WithinOneFileSystemAFolderIsRenamedWhole) {
+    const QByteArray source = root + "/source";
+    buildSample(source);
+    tree::makeDir(root + "/2013");
+    const tree::Snapshot before = tree::snapshot(source);
+    DialogRecorder recorder;
+    EXPECT_TRUE(move(source, root + "/2013/source"));
+    EXPECT_TRUE(recorder.shown.isEmpty());
+    EXPECT_FALSE(tree::exists(source));
+    EXPECT_EQ(tree::snapshot(root + "/2013/source"), before);
+}
+
+TEST_F(ShellMoveTest, AcrossFileSystemsTheWholeTreeIsCopiedThenRemoved) {
+    const QByteArray other = otherFileSystem();
+    if (other.isEmpty())
+        GTEST_SKIP() << "no second file system";
+    // There and back again, so both directions are crossed.
+    const QByteArray places[][2] = {{root + "/tree", other + "/tree"},
+                                    {other + "/tree", root + "/back"}};
+    buildSample(places[0][0]);
+    const tree::Snapshot before = tree::snapshot(places[0][0]);
+    for (const auto& place : places) {
+        DialogRecorder recorder;
+        EXPECT_TRUE(move(place[0], place[1]));
+        EXPECT_TRUE(recorder.shown.isEmpty());
+        EXPECT_FALSE(tree::exists(place[0]));
+        EXPECT_EQ(tree::snapshot(place[1]), before);
+    }
+    EXPECT_EQ(tree::names(other), QList<QByteArray>()) << "nothing may be left behind";
+}
+
+TEST_F(ShellMoveTest, AFolderClashAnsweredNoLeavesBothAlone) {
+    buildSample(root + "/source");
+    tree::makeDir(root + "/target");
+    const tree::Snapshot before = tree::snapshot(root);
+    DialogRecorder recorder; // answers like Escape: "Non"
+    EXPECT_FALSE(move(root + "/source", root + "/target"));
+    EXPECT_EQ(tree::snapshot(root), before);
+
+    ASSERT_EQ(recorder.shown.size(), 1);
+    const DialogRequest& question = recorder.shown[0];
+    EXPECT_EQ(question.caption, "Confirmer");
+    EXPECT_EQ(question.buttons, QStringList({"Oui", "Non"}));
+    EXPECT_EQ(question.defaultButton, "Oui");
+    EXPECT_EQ(question.escapeButton, "Non");
+    EXPECT_EQ(question.text,
+              QStringLiteral("Le dossier \"%2\" existe déjà.\r\n\r\n"
+                             "Voulez-vous y ajouter le contenu de \"%1\" ?\r\n\r\n"
+                             "Aucun fichier déjà présent n'est remplacé : un fichier dont le nom "
+                             "est déjà pris reste dans \"%1\".")
+                  .arg(shown(root + "/source"), shown(root + "/target")));
+}
+
+// Both folders hold "same.txt" and "sub/same.txt"; the source also holds items
+// of its own. A "yes" moves those and leaves the two clashing files.
+void checkMergeKeepsTakenNames(const QByteArray& source, const QByteArray& target) {
+    tree::makeDir(source);
+    tree::writeFile(source + "/same.txt", "from source");
+    tree::writeFile(source + "/own.txt", "own", 0600, kSpring2013);
+    tree::makeDir(source + "/sub");
+    tree::writeFile(source + "/sub/same.txt", "from source too");
+    tree::writeFile(source + "/sub/new.txt", "new");
+    tree::makeDir(source + "/fresh");
+    tree::writeFile(source + "/fresh/f.txt", "f");
+    tree::makeDir(target);
+    tree::writeFile(target + "/same.txt", "already there");
+    tree::makeDir(target + "/sub");
+    tree::writeFile(target + "/sub/same.txt", "already there too");
+    const tree::Snapshot sourceBefore = tree::snapshot(source);
+    const tree::Snapshot targetBefore = tree::snapshot(target);
+
+    DialogRecorder recorder;
+    recorder.answer(mrYes);
+    EXPECT_FALSE(move(source, target));
+
+    tree::Snapshot expectedTarget = targetBefore;
+    for (const char* moved : {"own.txt", "sub/new.txt", "fresh", "fresh/f.txt"})
+        expectedTarget[moved] = sourceBefore.at(moved);
+    expectedTarget["sub"].mtimeNs = tree::snapshot(target).at("sub").mtimeNs;
+    EXPECT_EQ(tree::snapshot(target), expectedTarget);
+    const tree::Snapshot sourceAfter = tree::snapshot(source);
+    EXPECT_EQ(sourceAfter.size(), 3u);
+    EXPECT_EQ(sourceAfter.at("same.txt"), sourceBefore.at("same.txt"));
+    EXPECT_EQ(sourceAfter.at("sub/same.txt"), sourceBefore.at("sub/same.txt"));
+
+    ASSERT_EQ(recorder.shown.size(), 2);
+    EXPECT_EQ(recorder.shown[0].caption, "Confirmer");
+    const DialogRequest& report = recorder.shown[1];
+    EXPECT_EQ(report.caption, "Avertissement");
+    EXPECT_EQ(report.buttons, QStringList{"OK"});
+    EXPECT_TRUE(report.text.contains(shown(source + "/same.txt"))) << report.text.toStdString();
+    EXPECT_TRUE(report.text.contains(shown(source + "/sub/same.txt")));
+    EXPECT_FALSE(report.text.contains(shown(source + "/own.txt")));
+}
+
+TEST_F(ShellMoveTest, AFolderClashAnsweredYesMergesWithoutReplacing) {
+    checkMergeKeepsTakenNames(root + "/source", root + "/target");
+}
+
+TEST_F(ShellMoveTest, AcrossFileSystemsAMergeAlsoNeverReplaces) {
+    const QByteArray other = otherFileSystem();
+    if (other.isEmpty())
+        GTEST_SKIP() << "no second file system";
+    checkMergeKeepsTakenNames(root + "/source", other + "/target");
+}
+
+TEST_F(ShellMoveTest, AMergeIntoAnEmptyFolderMovesEverything) {
+    buildSample(root + "/source");
+    tree::makeDir(root + "/target");
+    const tree::Snapshot before = tree::snapshot(root + "/source");
+    DialogRecorder recorder;
+    recorder.answer(mrYes);
+    EXPECT_TRUE(move(root + "/source", root + "/target"));
+    EXPECT_EQ(recorder.shown.size(), 1);
+    EXPECT_FALSE(tree::exists(root + "/source"));
+    EXPECT_EQ(tree::snapshot(root + "/target"), before);
+}
+
+TEST_F(ShellMoveTest, RefusedMovesSayWhyAndChangeNothing) {
+    buildSample(root + "/folder");
+    tree::writeFile(root + "/file.txt", "file");
+    tree::writeFile(root + "/other.txt", "other");
+    struct Case {
+        const char* from;
+        const char* to;
+        QByteArray culprit; // the path the box must name besides the two given
+        QString detail;
+    };
+    const Case cases[] = {
+        {"/missing", "/x", root + "/missing", FileSystem::reason(ENOENT)},
+        {"/folder", "/no/such/folder", root + "/no/such", FileSystem::reason(ENOENT)},
+        {"/folder", "/file.txt", {}, QStringLiteral("existe déjà et ne sera pas remplacé.")},
+        {"/file.txt", "/other.txt", {}, QStringLiteral("existe déjà et ne sera pas remplacé.")},
+        {"/file.txt", "/file.txt", {}, QStringLiteral("le même élément.")},
+        {"/folder", "/folder/sub/folder", {}, QStringLiteral("dans le dossier à déplacer.")},
+    };
+    const tree::Snapshot before = tree::snapshot(root);
+    for (const Case& c : cases) {
+        DialogRecorder recorder;
+        EXPECT_FALSE(move(root + c.from, root + c.to)) << c.from;
+        EXPECT_EQ(tree::snapshot(root), before) << c.from;
+        ASSERT_EQ(recorder.shown.size(), 1) << c.from;
+        const DialogRequest& box = recorder.shown[0];
+        EXPECT_EQ(box.caption, "Erreur");
+        EXPECT_EQ(box.buttons, QStringList{"OK"});
+        const QString text = box.text;
+        EXPECT_TRUE(text.startsWith(QStringLiteral("Impossible de déplacer \"%1\" vers \"%2\".")
+                                        .arg(shown(root + c.from), shown(root + c.to))))
+            << text.toStdString();
+        EXPECT_TRUE(text.contains(c.detail)) << text.toStdString();
+        if (!c.culprit.isEmpty()) {
+            EXPECT_TRUE(text.contains('"' + shown(c.culprit) + "\" : ")) << text.toStdString();
+        }
+        EXPECT_TRUE(text.endsWith(QStringLiteral("Rien n'a été déplacé."))) << text.toStdString();
+    }
+}
+
+TEST_F(ShellMoveTest, AReadOnlyTargetFolderRefusesTheMove) {
+    const QByteArray other = otherFileSystem();
+    QList<QByteArray> targets{root + "/locked"};
+    if (!other.isEmpty())
+        targets << other + "/locked";
+    tree::writeFile(root + "/a.txt", "a");
+    tree::makeDir(root + "/source");
+    tree::writeFile(root + "/source/b.txt", "b");
+    for (const QByteArray& locked : targets)
+        tree::makeDir(locked, 0555);
+    const tree::Snapshot before = tree::snapshot(root);
+
+    QList<QByteArray> roots{root};
+    if (!other.isEmpty())
+        roots << other;
+    Unprivileged user(roots);
+    if (!user.ok())
+        GTEST_SKIP() << "cannot drop privileges";
+    for (const QByteArray& locked : targets) {
+        for (const char* item : {"/a.txt", "/source"}) {
+            DialogRecorder recorder;
+            EXPECT_FALSE(move(root + item, locked + item)) << locked.toStdString() << item;
+            ASSERT_EQ(recorder.shown.size(), 1);
+            const QString detail = recorder.shown[0].text.section(QStringLiteral("\r\n\r\n"), 1, 1);
+            EXPECT_TRUE(detail.contains(shown(locked))) << detail.toStdString();
+            EXPECT_TRUE(detail.endsWith(FileSystem::reason(EACCES))) << detail.toStdString();
+        }
+        EXPECT_TRUE(tree::names(locked).isEmpty());
+    }
+    user.restore();
+    EXPECT_EQ(tree::snapshot(root), before);
+}
+
+TEST_F(ShellMoveTest, ASourceThatCouldNotBeRemovedIsNotCopied) {
+    const QByteArray other = otherFileSystem();
+    if (other.isEmpty())
+        GTEST_SKIP() << "no second file system";
+    tree::makeDir(root + "/source");
+    tree::makeDir(root + "/source/fixed");
+    tree::writeFile(root + "/source/fixed/f.txt", "f");
+    ::chmod((root + "/source/fixed").constData(), 0555);
+    tree::writeFile(root + "/source/g.txt", "g");
+    const tree::Snapshot before = tree::snapshot(root);
+    Unprivileged user({root, other});
+    if (!user.ok())
+        GTEST_SKIP() << "cannot drop privileges";
+    DialogRecorder recorder;
+    EXPECT_FALSE(move(root + "/source", other + "/source"));
+    user.restore();
+    EXPECT_TRUE(tree::names(other).isEmpty());
+    EXPECT_EQ(tree::snapshot(root), before);
+    ASSERT_EQ(recorder.shown.size(), 1);
+    EXPECT_TRUE(recorder.shown[0].text.contains('"' + shown(root + "/source/fixed") + "\" : "));
+}
+
+TEST_F(ShellMoveTest, AFailedCopyIsUndoneAndLeavesTheTargetAsItWas) {
+    const QByteArray other = otherFileSystem();
+    if (other.isEmpty())
+        GTEST_SKIP() << "no second file system";
+    const QByteArray source = root + "/source";
+    const QByteArray target = other + "/source";
+    buildSample(source);
+    tree::makeDir(target);
+    tree::writeFile(target + "/a.txt", "already there");
+    tree::makeDir(target + "/sub");
+    tree::writeFile(target + "/sub/mine.txt", "mine");
+    const tree::Snapshot sourceBefore = tree::snapshot(source);
+    const tree::Snapshot targetBefore = tree::snapshot(target);
+
+    // The big file grows while it is copied, as a download still being written:
+    // its copy is under way while a temporary file stands in the target folder.
+    ShellMove::setProgressDelay(0);
+    const QByteArray big = source + "/sub/big.bin";
+    ProgressWatcher watcher([&big, &target](QProgressDialog* dialog) {
+        const QList<QByteArray> inTarget = tree::names(target + "/sub");
+        const bool copying =
+            std::any_of(inTarget.cbegin(), inTarget.cend(),
+                        [](const QByteArray& name) { return name.startsWith(".sortivane-"); });
+        if (!dialog->labelText().contains(QStringLiteral("big.bin")) || !copying)
+            return false;
+        const int fd = ::open(big.constData(), O_WRONLY | O_APPEND);
+        EXPECT_EQ(::write(fd, "+", 1), 1);
+        ::close(fd);
+        return true;
+    });
+    DialogRecorder recorder;
+    recorder.answer(mrYes);
+    EXPECT_FALSE(move(source, target));
+
+    EXPECT_EQ(tree::snapshot(target), targetBefore);
+    tree::Snapshot sourceAfter = tree::snapshot(source);
+    ASSERT_EQ(sourceAfter.at("sub/big.bin").data.size(),
+              sourceBefore.at("sub/big.bin").data.size() + 1);
+    sourceAfter["sub/big.bin"] = sourceBefore.at("sub/big.bin");
+    EXPECT_EQ(sourceAfter, sourceBefore);
+
+    ASSERT_EQ(recorder.shown.size(), 2);
+    const QString text = recorder.shown[1].text;
+    EXPECT_EQ(recorder.shown[1].caption, "Erreur");
+    EXPECT_TRUE(text.contains(QStringLiteral("Copie de \"%1\" vers \"%2\" : %3")
+                                  .arg(shown(big), shown(target + "/sub/big.bin"),
+                                       FileSystem::reason(FileSystem::SourceChanged))))
+        << text.toStdString();
+    EXPECT_TRUE(text.endsWith(QStringLiteral("Rien n'a été déplacé.")));
+}
+
+TEST_F(ShellMoveTest, ALongMoveShowsItsProgressAndCanBeCancelled) {
+    const QByteArray other = otherFileSystem();
+    if (other.isEmpty())
+        GTEST_SKIP() << "no second file system";
+    const QByteArray source = root + "/source";
+    buildSample(source);
+    const tree::Snapshot before = tree::snapshot(source);
+    ShellMove::setProgressDelay(0);
+    int turns = 0;
+    ProgressWatcher watcher([&turns](QProgressDialog* dialog) {
+        if (++turns < 3)
+            return false;
+        auto* cancel = dialog->findChild<QPushButton*>();
+        EXPECT_NE(cancel, nullptr);
+        if (cancel) {
+            EXPECT_EQ(cancel->text(), "Annuler");
+            cancel->click();
+        }
+        return true;
+    });
+    DialogRecorder recorder;
+    EXPECT_FALSE(move(source, other + "/source"));
+    EXPECT_TRUE(watcher.seen);
+    EXPECT_EQ(watcher.title, QStringLiteral("Déplacement"));
+    EXPECT_TRUE(watcher.label_.startsWith(QStringLiteral("Déplacement de \"%1\"\nvers \"%2\"")
+                                              .arg(shown(source), shown(other + "/source"))))
+        << watcher.label_.toStdString();
+    EXPECT_TRUE(recorder.shown.isEmpty()) << "a cancel needs no box";
+    EXPECT_TRUE(tree::names(other).isEmpty());
+    EXPECT_EQ(tree::snapshot(source), before);
+    for (QWidget* widget : QApplication::topLevelWidgets())
+        EXPECT_FALSE(widget->isVisible()) << "a window stayed open";
+}
+
+TEST_F(ShellMoveTest, AnItemThatChangedSinceItWasCopiedStaysInTheSource) {
+    const QByteArray other = otherFileSystem();
+    if (other.isEmpty())
+        GTEST_SKIP() << "no second file system";
+    const QByteArray source = root + "/source";
+    buildSample(source);
+    ShellMove::setProgressDelay(0);
+    const QByteArray big = source + "/sub/big.bin";
+    ProgressWatcher watcher([&big](QProgressDialog* dialog) {
+        if (!dialog->labelText().contains(QStringLiteral("big.bin")))
+            return false;
+        const int fd = ::open(big.constData(), O_WRONLY | O_APPEND);
+        EXPECT_EQ(::write(fd, "+", 1), 1);
+        ::close(fd);
+        return true;
+    });
+    DialogRecorder recorder;
+    EXPECT_FALSE(move(source, other + "/source"));
+
+    // Everything else went; the changed file and the folders holding it stay.
+    const tree::Snapshot left = tree::snapshot(source);
+    EXPECT_EQ(left.size(), 2u);
+    EXPECT_EQ(left.count("sub/big.bin"), 1u);
+    EXPECT_EQ(tree::readAll(big), tree::readAll(other + "/source/sub/big.bin"));
+    ASSERT_EQ(recorder.shown.size(), 1);
+    EXPECT_EQ(recorder.shown[0].caption, "Erreur");
+    EXPECT_TRUE(recorder.shown[0].text.contains(
+        QStringLiteral("\"%1\" : il a changé pendant le déplacement").arg(shown(big))))
+        << recorder.shown[0].text.toStdString();
+    EXPECT_FALSE(recorder.shown[0].text.contains(shown(source + "/sub\" :")))
+        << "a folder kept for a listed item needs no line";
+}
+
+TEST_F(ShellMoveTest, ACancelledMergePutsEverythingBack) {
+    buildSample(root + "/source");
+    tree::makeDir(root + "/target");
+    tree::writeFile(root + "/target/a.txt", "already there");
+    tree::setTime(root + "/target", kNewYear2020);
+    const tree::Snapshot before = tree::snapshot(root);
+    ShellMove::setProgressDelay(0);
+    int turns = 0;
+    ProgressWatcher watcher([&turns](QProgressDialog* dialog) {
+        if (++turns < 4)
+            return false;
+        dialog->cancel();
+        return true;
+    });
+    DialogRecorder recorder;
+    recorder.answer(mrYes);
+    EXPECT_FALSE(move(root + "/source", root + "/target"));
+    EXPECT_EQ(turns, 4) << "the merge should have been under way";
+    EXPECT_EQ(recorder.shown.size(), 1);
+    EXPECT_EQ(tree::snapshot(root), before) << "folder times included";
+}
