@@ -1,6 +1,8 @@
 // Shared entry of every test program: a headless application, a private home
 // and data folder (so nothing touches the real home or trash), and a guard
-// that fails any test which lets a message box reach the screen.
+// that fails any test which lets a message box or a folder dialog reach the
+// screen.
+#include "DirectoryEdit.h"
 #include "MessageDialog.h"
 
 #include <QApplication>
@@ -27,6 +29,10 @@ int main(int argc, char** argv) {
         ADD_FAILURE() << "unexpected message box: " << request.caption.toStdString() << ": "
                       << request.text.toStdString();
         return int(mrCancel);
+    });
+    DirectoryEdit::setDialogResponder([](const QString& title, const QString&) {
+        ADD_FAILURE() << "unexpected folder dialog: " << title.toStdString();
+        return std::optional<QString>();
     });
     ::testing::InitGoogleTest(&argc, argv);
     return RUN_ALL_TESTS();
