@@ -55,6 +55,7 @@ TForm1::TForm1(QWidget* parent) : QWidget(parent) {
 }
 
 TForm1::~TForm1() {
+    qApp->removeEventFilter(this);
     if (::Form1 == this)
         ::Form1 = nullptr;
 }

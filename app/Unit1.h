@@ -20,7 +20,8 @@ class QTimer;
 //
 // Event handlers are named after their component and event, or after their
 // action with "Execute". They are virtual so that a test can observe which
-// one an event reaches.
+// one an event reaches. Sender is the component whose event it is (the
+// window for its own events, the action for an action's execution).
 class TForm1 : public QWidget, public Ui::Unit1Form {
     Q_OBJECT
 public:
@@ -49,8 +50,9 @@ public:
     QTimer* Timer1 = nullptr;
     DropTarget* JvDragDrop1 = nullptr;
 
-    // Start-up, options and settings save (Unit1_Startup.cpp).
-    virtual void FormCreate(QObject* Sender);
+    // Start-up, options and settings save (Unit1_Startup.cpp). FormCreate runs
+    // at the end of the constructor, where no override could be reached.
+    void FormCreate(QObject* Sender);
     virtual void FormShow(QObject* Sender);
     virtual void FormClose(QObject* Sender, TCloseAction& Action);
     virtual void INI_GETExecute(QObject* Sender);

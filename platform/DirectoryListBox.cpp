@@ -154,9 +154,9 @@ void DirectoryListBox::keyPressEvent(QKeyEvent* event) {
     followCurrentRow();
 }
 
-void DirectoryListBox::keyboardSearch(const QString& search) {
-    QListWidget::keyboardSearch(search);
-    followCurrentRow();
+void DirectoryListBox::keyboardSearch(const QString&) {
+    // A typed character is the user's stop request during a run: it must not
+    // also move the list to another folder.
 }
 
 void DirectoryListBox::followCurrentRow() {

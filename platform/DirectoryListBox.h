@@ -10,10 +10,11 @@
 // name with an icon. The selected row (itemIndex) is always the folder's own
 // row, so the rows after it are exactly its sub-folders.
 //
-// A click on a row opens it: the row's folder becomes the list's folder. A
-// double-click opens the row first clicked and then emits dblClick. Every
-// change of folder and every reread emits change; setting the folder already
-// shown (same path, same letter case) does nothing.
+// A click on a row opens it: the row's folder becomes the list's folder; so
+// does moving the selection with the arrow keys, while typed characters
+// search nothing. A double-click opens the row first clicked and then emits
+// dblClick. Every change of folder and every reread emits change; setting the
+// folder already shown (same path, same letter case) does nothing.
 class DirectoryListBox : public QListWidget {
     Q_OBJECT
 public:

@@ -142,8 +142,11 @@ QIcon Glyphs::flattenTree() {
         p.setBrush(kBlue);
         p.drawRect(QRectF(7, 9, 3, 3));
         p.drawRect(QRectF(7, 12, 3, 3));
-        drawArrow(p, QPointF(14, 14), QPointF(14, 4), kRed, 3);
-        drawArrow(p, QPointF(14, 4.2), QPointF(9.5, 4.2), kRed, 3);
+        // The files climb back to the top folder.
+        p.setPen(QPen(kRed, 2, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin));
+        p.setBrush(Qt::NoBrush);
+        p.drawPolyline(QPolygonF{QPointF(11.5, 13.5), QPointF(14, 13.5), QPointF(14, 4.5)});
+        drawArrow(p, QPointF(14, 4.5), QPointF(9.5, 4.5), kRed, 3);
     });
 }
 

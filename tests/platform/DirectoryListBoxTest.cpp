@@ -160,4 +160,9 @@ TEST_F(DirectoryListBoxTest, SelectionNeverLeavesTheFolderRow) {
     QTest::keyClick(&list, Qt::Key_Up);
     EXPECT_EQ(list.directory(), work);
     EXPECT_EQ(changes.count(), 2);
+
+    // A typed letter (a stop request during a run) moves nothing.
+    QTest::keyClick(&list, Qt::Key_G);
+    EXPECT_EQ(list.directory(), work);
+    EXPECT_EQ(list.currentRow(), list.itemIndex());
 }
