@@ -2,7 +2,11 @@
 # Set-up and day-to-day commands:
 #   ./dev.sh run [FOLDER]   install what is needed, build, start the program
 #   ./dev.sh test           install what is needed, build, run the whole test suite
+#   ./dev.sh screenshot FOLDER OUT.png [VIEW]
+#                           picture of the window on FOLDER, under a virtual X server
 set -euo pipefail
+# The program runs from the caller's folder, so that a relative FOLDER means what the caller meant.
+CALLER_DIR=$PWD
 cd "$(dirname "$0")"
 
 PACKAGES=(
@@ -13,6 +17,10 @@ PACKAGES=(
     xvfb xauth
 )
 BUILD_DIR=${BUILD_DIR:-build}
+case "$BUILD_DIR" in
+/*) BUILD_PATH=$BUILD_DIR ;;
+*) BUILD_PATH=$PWD/$BUILD_DIR ;;
+esac
 
 install_packages() {
     local sudo=()
@@ -36,7 +44,8 @@ run)
     shift
     install_packages
     build
-    exec "$BUILD_DIR/app/sortivanepardate" "$@"
+    cd "$CALLER_DIR"
+    exec "$BUILD_PATH/app/sortivanepardate" "$@"
     ;;
 test)
     install_packages
@@ -44,8 +53,19 @@ test)
     cd "$BUILD_DIR"
     QT_QPA_PLATFORM=offscreen ctest --output-on-failure -j "$(nproc)"
     ;;
+screenshot)
+    shift
+    if [ $# -lt 2 ]; then
+        echo "usage: $0 screenshot FOLDER OUT.png [files|folders|flatten|menu][,busy]" >&2
+        exit 2
+    fi
+    install_packages
+    build
+    cd "$CALLER_DIR"
+    exec xvfb-run -a -s "-screen 0 1024x768x24" "$BUILD_PATH/tools/sortivane_screenshot" "$@"
+    ;;
 *)
-    echo "usage: $0 run [FOLDER] | test" >&2
+    echo "usage: $0 run [FOLDER] | test | screenshot FOLDER OUT.png [VIEW]" >&2
     exit 2
     ;;
 esac

@@ -1,10 +1,12 @@
+#include "StyleManager.h"
+#include "Unit1.h"
+
 #include <QApplication>
-#include <QMainWindow>
 
 int main(int argc, char* argv[]) {
     QApplication app(argc, argv);
-    QMainWindow window;
-    window.setWindowTitle(QStringLiteral("Sortivane : Zorbalt ***{:- V.21.12"));
-    window.show();
+    StyleManager::trySetStyle(QStringLiteral("Metropolis UI Blue"), true);
+    TForm1 form;
+    form.show();
     return app.exec();
 }

@@ -1,7 +1,8 @@
 // Shared entry of every test program: a headless application, a private home
 // and data folder (so nothing touches the real home or trash), and a guard
-// that fails any test which lets a message box reach the screen or asks the
-// real file manager to open a folder.
+// that fails any test which lets a message box or a folder dialog reach the
+// screen, or asks the real file manager to open a folder.
+#include "DirectoryEdit.h"
 #include "MessageDialog.h"
 #include "ShellOpen.h"
 
@@ -32,6 +33,10 @@ int main(int argc, char** argv) {
     });
     ShellOpen::setOpener([](const QString& folder, QWidget*) {
         ADD_FAILURE() << "unexpected request to open " << folder.toStdString();
+    });
+    DirectoryEdit::setDialogResponder([](const QString& title, const QString&) {
+        ADD_FAILURE() << "unexpected folder dialog: " << title.toStdString();
+        return std::optional<QString>();
     });
     ::testing::InitGoogleTest(&argc, argv);
     return RUN_ALL_TESTS();

@@ -1,0 +1,115 @@
+#pragma once
+
+#include "CloseAction.h"
+#include "ui_Unit1.h"
+
+#include <QPoint>
+#include <QStringList>
+#include <QWidget>
+
+class DropTarget;
+class ImageList;
+class QAction;
+class QMenu;
+class QPushButton;
+class QTimer;
+
+// The main window "Form1". Its components are public members under their
+// names: those of the form description (Unit1.ui) through Ui::Unit1Form, the
+// non-visual ones below.
+//
+// Event handlers are named after their component and event, or after their
+// action with "Execute". They are virtual so that a test can observe which
+// one an event reaches. Sender is the component whose event it is (the
+// window for its own events, the action for an action's execution).
+class TForm1 : public QWidget, public Ui::Unit1Form {
+    Q_OBJECT
+public:
+    // Builds the window from its description, becomes Form1 when there is no
+    // main window yet, and runs FormCreate last.
+    explicit TForm1(QWidget* parent = nullptr);
+    ~TForm1() override;
+
+    ImageList* ImageList1 = nullptr;
+    QMenu* PopupMenu1 = nullptr;
+    QAction* Raffraichir1 = nullptr;
+    QAction* mnu_EXPLORE = nullptr;
+    QAction* barre = nullptr;
+    QAction* chk_MOUCHARD = nullptr;
+    QAction* chk_AutoClose = nullptr;
+    QAction* chk_AUTO = nullptr;
+    QAction* N1 = nullptr;
+    QAction* chk_Dialogs = nullptr;
+    QObject* ActionList1 = nullptr;
+    QAction* Sortivane = nullptr;
+    QAction* INI_Save = nullptr;
+    QAction* INI_GET = nullptr;
+    QAction* Statusbar_Update = nullptr;
+    QAction* DeSortivane = nullptr;
+    QAction* Date_checked = nullptr;
+    QTimer* Timer1 = nullptr;
+    DropTarget* JvDragDrop1 = nullptr;
+
+    // Start-up, options and settings save (Unit1_Startup.cpp). FormCreate runs
+    // at the end of the constructor, where no override could be reached.
+    void FormCreate(QObject* Sender);
+    virtual void FormShow(QObject* Sender);
+    virtual void FormClose(QObject* Sender, TCloseAction& Action);
+    virtual void INI_GETExecute(QObject* Sender);
+    virtual void INI_SaveExecute(QObject* Sender);
+
+    // Working folder and window events (Unit1_Folder.cpp).
+    virtual void JvDirectoryEdit1Change(QObject* Sender);
+    virtual void JvDirectoryEdit1DblClick(QObject* Sender);
+    virtual void Statusbar_UpdateExecute(QObject* Sender);
+    virtual void PageControl_RangeChange(QObject* Sender);
+    virtual void PageControl_FichiersChange(QObject* Sender);
+    virtual void Raffraichir1Click(QObject* Sender);
+    virtual void mnu_EXPLOREClick(QObject* Sender);
+    virtual void JvDragDrop1Drop(QObject* Sender, const QPoint& Pos, const QStringList& Value);
+    virtual void JvDirectoryListBox1DblClick(QObject* Sender);
+    virtual void JvDirectoryListBox2DblClick(QObject* Sender);
+    virtual void JvDirectoryListBox2Change(QObject* Sender);
+
+    // Sort action, stop request, criteria and automatic mode (Unit1_Sorts.cpp).
+    // FormKeyPress sees every key press that types a character before the
+    // focused control; setting Key to a null character swallows the key.
+    virtual void FormKeyPress(QObject* Sender, QChar& Key);
+    virtual void SortivaneExecute(QObject* Sender);
+    virtual void Button3Click(QObject* Sender);
+    virtual void chk_ABCClick(QObject* Sender);
+    virtual void chk_ABCMouseDown(QObject* Sender, Qt::MouseButton Button,
+                                  Qt::KeyboardModifiers Shift, int X, int Y);
+    virtual void chk_AMouseDown(QObject* Sender, Qt::MouseButton Button,
+                                Qt::KeyboardModifiers Shift, int X, int Y);
+    virtual void chk_MMouseDown(QObject* Sender, Qt::MouseButton Button,
+                                Qt::KeyboardModifiers Shift, int X, int Y);
+    virtual void Date_checkedExecute(QObject* Sender);
+    virtual void chk_AUTOClick(QObject* Sender);
+    virtual void JvLED1Click(QObject* Sender);
+    virtual void Timer1Timer(QObject* Sender);
+
+    // Flatten (Unit1_Flatten.cpp).
+    virtual void DeSortivaneExecute(QObject* Sender);
+
+protected:
+    void showEvent(QShowEvent* event) override;
+    void closeEvent(QCloseEvent* event) override;
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
+private:
+    void createComponents();
+    void bindEvents();
+    bool previewKey(QObject* receiver, QKeyEvent* key);
+    bool previewMousePress(QObject* receiver, QMouseEvent* mouse);
+    QPushButton* enterButton() const;
+};
+
+// The main window; set by the first TForm1 made, before its FormCreate runs.
+extern TForm1* Form1;
+
+// The settings file chosen at start-up (empty: the default settings file).
+extern QString INI_File;
+
+// The stop request of a running sort or flatten.
+extern bool Flag_Stop;

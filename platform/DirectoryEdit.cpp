@@ -1,0 +1,101 @@
+#include "DirectoryEdit.h"
+
+#include "DropTarget.h"
+#include "Glyphs.h"
+
+#include <QAction>
+#include <QDir>
+#include <QDropEvent>
+#include <QFileDialog>
+#include <QFileInfo>
+#include <QMimeData>
+
+namespace {
+
+DirectoryEdit::DialogResponder& responderSlot() {
+    static DirectoryEdit::DialogResponder responder;
+    return responder;
+}
+
+std::optional<QString> runDialog(QWidget* parent, const QString& title, const QString& startDir) {
+    if (responderSlot())
+        return responderSlot()(title, startDir);
+    const QString chosen = QFileDialog::getExistingDirectory(parent, title, startDir);
+    if (chosen.isEmpty())
+        return std::nullopt;
+    return chosen;
+}
+
+} // namespace
+
+DirectoryEdit::DirectoryEdit(QWidget* parent) : QLineEdit(parent) {
+    setReadOnly(true);
+    // The desktop's edit menu would bring untranslated texts into a French window.
+    setContextMenuPolicy(Qt::NoContextMenu);
+    setAcceptDrops(true);
+    button_ = addAction(Glyphs::dropDownArrow(), QLineEdit::TrailingPosition);
+    connect(button_, &QAction::triggered, this, &DirectoryEdit::browse);
+    connect(this, &QLineEdit::textChanged, this, &DirectoryEdit::change);
+}
+
+bool DirectoryEdit::setDirectory(const QString& folder) {
+    if (folder == text())
+        return false;
+    setText(folder);
+    return true;
+}
+
+void DirectoryEdit::browse() {
+    const QString startDir = text().isEmpty() ? initialDir_ : text();
+    if (const std::optional<QString> chosen = runDialog(this, dialogText_, startDir))
+        setDirectory(QDir::toNativeSeparators(*chosen));
+}
+
+QString DirectoryEdit::folderForDrop(const QStringList& paths) {
+    if (paths.isEmpty())
+        return {};
+    const QString first = paths.first();
+    const QFileInfo info(first);
+    if (info.isFile())
+        return QDir::toNativeSeparators(info.absolutePath());
+    // One final separator goes, but the root keeps its own: an empty folder
+    // would name no folder at all.
+    if (first.size() > 1 && first.endsWith(QDir::separator()))
+        return first.left(first.size() - 1);
+    return first;
+}
+
+DirectoryEdit::DialogResponder DirectoryEdit::setDialogResponder(DialogResponder responder) {
+    DialogResponder previous = std::move(responderSlot());
+    responderSlot() = std::move(responder);
+    return previous;
+}
+
+void DirectoryEdit::mouseDoubleClickEvent(QMouseEvent* event) {
+    QLineEdit::mouseDoubleClickEvent(event);
+    Q_EMIT dblClick();
+}
+
+void DirectoryEdit::dragEnterEvent(QDragEnterEvent* event) {
+    if (DropTarget::localPaths(event->mimeData()).isEmpty())
+        event->ignore();
+    else
+        event->acceptProposedAction();
+}
+
+void DirectoryEdit::dragMoveEvent(QDragMoveEvent* event) {
+    if (DropTarget::localPaths(event->mimeData()).isEmpty())
+        event->ignore();
+    else
+        event->acceptProposedAction();
+}
+
+void DirectoryEdit::dropEvent(QDropEvent* event) {
+    const QStringList paths = DropTarget::localPaths(event->mimeData());
+    if (paths.isEmpty()) {
+        event->ignore();
+        return;
+    }
+    event->acceptProposedAction();
+    setDirectory(folderForDrop(paths));
+}

@@ -1,0 +1,167 @@
+#include "DirectoryListBox.h"
+
+#include "DirectorySearch.h"
+#include "ListRowDelegate.h"
+
+#include <QDir>
+#include <QFileIconProvider>
+#include <QMouseEvent>
+
+#include <algorithm>
+
+namespace {
+
+constexpr int kPathRole = Qt::UserRole;
+constexpr int kRowHeight = 17;
+constexpr int kIndentStep = 10;
+
+bool nameLess(const QString& a, const QString& b) {
+    const int folded = QString::compare(a, b, Qt::CaseInsensitive);
+    // "Photos" and "photos" are two folders on Linux: keep a stable order.
+    return folded != 0 ? folded < 0 : a < b;
+}
+
+QString normalized(const QString& folder) {
+    return QDir::cleanPath(QDir(folder).absolutePath());
+}
+
+// "/", "/a", "/a/b" for "/a/b".
+QStringList chainOf(const QString& folder) {
+    QStringList chain{QStringLiteral("/")};
+    QString path;
+    for (const QString& part : folder.split(QLatin1Char('/'), Qt::SkipEmptyParts)) {
+        path += QLatin1Char('/') + part;
+        chain.append(path);
+    }
+    return chain;
+}
+
+QString displayName(const QString& path) {
+    return path == QLatin1String("/") ? path : path.mid(path.lastIndexOf(QLatin1Char('/')) + 1);
+}
+
+} // namespace
+
+DirectoryListBox::DirectoryListBox(QWidget* parent) : QListWidget(parent) {
+    setSelectionMode(QAbstractItemView::SingleSelection);
+    setEditTriggers(QAbstractItemView::NoEditTriggers);
+    setUniformItemSizes(true);
+    setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
+    setItemDelegate(new ListRowDelegate(kRowHeight, kIndentStep, this));
+    setIconSize(QSize(16, 16));
+    directory_ = QStringLiteral("/");
+    rebuild();
+}
+
+void DirectoryListBox::setDirectory(const QString& folder) {
+    if (folder.isEmpty())
+        return;
+    const QString path = normalized(folder);
+    if (path == directory_)
+        return;
+    directory_ = path;
+    rebuild();
+    Q_EMIT change();
+}
+
+void DirectoryListBox::reread() {
+    rebuild();
+    Q_EMIT change();
+}
+
+void DirectoryListBox::rebuild() {
+    QStringList subFolders;
+    for (const SearchEntry& entry :
+         DirectorySearch::find(directory_, QStringLiteral("*.*"), faDirectory)) {
+        if ((entry.attr & faDirectory) && entry.name != QLatin1String(".") &&
+            entry.name != QLatin1String(".."))
+            subFolders.append(entry.name);
+    }
+    std::sort(subFolders.begin(), subFolders.end(), nameLess);
+
+    const QIcon closedIcon = QFileIconProvider().icon(QAbstractFileIconProvider::Folder);
+    const QIcon openIcon = QIcon::fromTheme(QStringLiteral("folder-open"), closedIcon);
+    const QStringList chain = chainOf(directory_);
+
+    clear();
+    int level = 0;
+    for (const QString& path : chain) {
+        auto* row = new QListWidgetItem(openIcon, displayName(path), this);
+        row->setData(kPathRole, path);
+        row->setData(ListRowDelegate::LevelRole, level++);
+    }
+    ownRow_ = count() - 1;
+    const QDir dir(directory_);
+    for (const QString& name : subFolders) {
+        auto* row = new QListWidgetItem(closedIcon, name, this);
+        row->setData(kPathRole, dir.filePath(name));
+        row->setData(ListRowDelegate::LevelRole, level);
+    }
+    setCurrentRow(ownRow_);
+    scrollToItem(item(ownRow_));
+}
+
+QString DirectoryListBox::itemPath(int row) const {
+    const QListWidgetItem* it = item(row);
+    return it ? it->data(kPathRole).toString() : QString();
+}
+
+QStringList DirectoryListBox::items() const {
+    QStringList paths;
+    for (int row = 0; row < count(); ++row)
+        paths.append(itemPath(row));
+    return paths;
+}
+
+void DirectoryListBox::openRow(int row) {
+    const QString path = itemPath(row);
+    if (!path.isEmpty())
+        setDirectory(path);
+}
+
+int DirectoryListBox::rowHeight() const {
+    return static_cast<const ListRowDelegate*>(itemDelegate())->rowHeight();
+}
+
+void DirectoryListBox::mousePressEvent(QMouseEvent* event) {
+    // Only a left press opens a row; no press moves the selection off the
+    // folder's own row, so itemIndex() always names it.
+    if (event->button() != Qt::LeftButton)
+        return;
+    const int row = indexAt(event->position().toPoint()).row();
+    pressedPath_ = itemPath(row);
+    openRow(row);
+}
+
+void DirectoryListBox::mouseMoveEvent(QMouseEvent* event) {
+    if (event->buttons() == Qt::NoButton)
+        QListWidget::mouseMoveEvent(event);
+}
+
+void DirectoryListBox::mouseDoubleClickEvent(QMouseEvent* event) {
+    if (event->button() != Qt::LeftButton)
+        return;
+    // The first press has already opened the row and rebuilt the list, so
+    // the row now under the pointer is another folder: open the one pressed.
+    if (pressedPath_.isEmpty())
+        return;
+    setDirectory(pressedPath_);
+    Q_EMIT dblClick();
+}
+
+void DirectoryListBox::keyPressEvent(QKeyEvent* event) {
+    QListWidget::keyPressEvent(event);
+    followCurrentRow();
+}
+
+void DirectoryListBox::keyboardSearch(const QString&) {
+    // A typed character is the user's stop request during a run: it must not
+    // also move the list to another folder.
+}
+
+void DirectoryListBox::followCurrentRow() {
+    // Moving the selection from the keyboard opens the row, as a click does.
+    const int row = currentRow();
+    if (row >= 0 && row != ownRow_)
+        openRow(row);
+}

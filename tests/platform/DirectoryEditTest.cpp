@@ -1,0 +1,154 @@
+#include "DirectoryEdit.h"
+#include "QtPrinters.h"
+
+#include <QApplication>
+#include <QDir>
+#include <QDropEvent>
+#include <QFile>
+#include <QMimeData>
+#include <QSignalSpy>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QToolButton>
+#include <QUrl>
+
+#include <gtest/gtest.h>
+
+namespace {
+
+// Answers the folder dialog and records what it was asked.
+class FolderDialogAnswer {
+public:
+    explicit FolderDialogAnswer(std::optional<QString> answer) {
+        previous_ = DirectoryEdit::setDialogResponder(
+            [this, answer](const QString& title, const QString& startDir) {
+                titles.append(title);
+                startDirs.append(startDir);
+                return answer;
+            });
+    }
+    ~FolderDialogAnswer() { DirectoryEdit::setDialogResponder(std::move(previous_)); }
+    FolderDialogAnswer(const FolderDialogAnswer&) = delete;
+    FolderDialogAnswer& operator=(const FolderDialogAnswer&) = delete;
+
+    QStringList titles;
+    QStringList startDirs;
+
+private:
+    DirectoryEdit::DialogResponder previous_;
+};
+
+// Drops `urls` onto `widget` as the desktop does; returns whether it was taken.
+bool dropOnto(QWidget* widget, const QList<QUrl>& urls) {
+    QMimeData mime;
+    mime.setUrls(urls);
+    const QPoint at = widget->rect().center();
+    QDragEnterEvent enter(at, Qt::CopyAction, &mime, Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(widget, &enter);
+    if (!enter.isAccepted())
+        return false;
+    QDropEvent drop(at, Qt::CopyAction, &mime, Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(widget, &drop);
+    return drop.isAccepted();
+}
+
+class DirectoryEditTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        ASSERT_TRUE(tmp.isValid());
+        root = tmp.path();
+        ASSERT_TRUE(QDir(root).mkpath("Photos/2021"));
+        QFile f(root + "/Photos/img.jpg");
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        edit.setDialogText("Dossier racine");
+        edit.setInitialDir("/");
+    }
+    QTemporaryDir tmp;
+    QString root;
+    DirectoryEdit edit;
+};
+
+} // namespace
+
+TEST_F(DirectoryEditTest, ChangeRunsOnlyWhenTheTextChanges) {
+    QSignalSpy changes(&edit, &DirectoryEdit::change);
+    EXPECT_TRUE(edit.isReadOnly());
+    EXPECT_TRUE(edit.setDirectory("/x/Photos"));
+    EXPECT_FALSE(edit.setDirectory("/x/Photos"));
+    edit.setText("/x/Photos");
+    EXPECT_EQ(changes.count(), 1);
+    EXPECT_TRUE(edit.setDirectory("/x/photos")) << "letter case counts";
+    EXPECT_TRUE(edit.setDirectory("/x/photos/"));
+    EXPECT_EQ(changes.count(), 3);
+    EXPECT_EQ(edit.directory(), "/x/photos/");
+}
+
+TEST_F(DirectoryEditTest, ButtonOpensTheFolderDialogOnTheFieldsFolder) {
+    edit.setDirectory(root);
+    QSignalSpy changes(&edit, &DirectoryEdit::change);
+    FolderDialogAnswer answer(root + "/Photos");
+    edit.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&edit));
+
+    auto* button = edit.findChild<QToolButton*>();
+    ASSERT_NE(button, nullptr);
+    EXPECT_TRUE(button->isEnabled()) << "the button works although the text cannot be typed";
+    QTest::mouseClick(button, Qt::LeftButton);
+
+    EXPECT_EQ(answer.titles, QStringList{"Dossier racine"});
+    EXPECT_EQ(answer.startDirs, QStringList{root});
+    EXPECT_EQ(edit.directory(), root + "/Photos");
+    EXPECT_EQ(changes.count(), 1);
+}
+
+TEST_F(DirectoryEditTest, CancelledDialogChangesNothingAndEmptyFieldStartsAtInitialDir) {
+    edit.setDirectory(QString());
+    QSignalSpy changes(&edit, &DirectoryEdit::change);
+    FolderDialogAnswer answer(std::nullopt);
+    edit.buttonAction()->trigger();
+    EXPECT_EQ(answer.startDirs, QStringList{"/"});
+    EXPECT_EQ(edit.directory(), QString());
+    EXPECT_EQ(changes.count(), 0);
+}
+
+TEST_F(DirectoryEditTest, DropTakesTheFirstItemOrTheFolderHoldingIt) {
+    struct Case {
+        QStringList dropped;
+        QString expected;
+    };
+    const Case cases[] = {
+        {{root + "/Photos/img.jpg"}, root + "/Photos"},
+        {{root + "/Photos/2021/"}, root + "/Photos/2021"},
+        {{root + "/Photos", root + "/Photos/img.jpg"}, root + "/Photos"},
+        {{root + "/Photos/img.jpg", root + "/Photos/2021"}, root + "/Photos"},
+        {{"/"}, "/"},
+        {{root + "/gone/"}, root + "/gone"},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(DirectoryEdit::folderForDrop(c.dropped), c.expected)
+            << c.dropped.first().toStdString();
+}
+
+TEST_F(DirectoryEditTest, FieldTakesDropsOntoItself) {
+    edit.setDirectory(root + "/Photos");
+    QSignalSpy changes(&edit, &DirectoryEdit::change);
+
+    EXPECT_TRUE(dropOnto(&edit, {QUrl::fromLocalFile(root + "/Photos/img.jpg")}));
+    EXPECT_EQ(changes.count(), 0) << "the folder the field already shows is no change";
+
+    EXPECT_TRUE(
+        dropOnto(&edit, {QUrl::fromLocalFile(root + "/Photos/2021"), QUrl::fromLocalFile(root)}));
+    EXPECT_EQ(edit.directory(), root + "/Photos/2021");
+    EXPECT_EQ(changes.count(), 1);
+
+    EXPECT_FALSE(dropOnto(&edit, {QUrl("https://example.org/x")}));
+    EXPECT_EQ(edit.directory(), root + "/Photos/2021");
+}
+
+TEST_F(DirectoryEditTest, DoubleClickSignals) {
+    QSignalSpy clicks(&edit, &DirectoryEdit::dblClick);
+    edit.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&edit));
+    QTest::mouseDClick(&edit, Qt::LeftButton);
+    EXPECT_EQ(clicks.count(), 1);
+}

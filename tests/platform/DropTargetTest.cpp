@@ -1,0 +1,56 @@
+#include "DropTarget.h"
+#include "QtPrinters.h"
+
+#include <QApplication>
+#include <QDropEvent>
+#include <QLabel>
+#include <QMimeData>
+#include <QSignalSpy>
+#include <QUrl>
+#include <QVBoxLayout>
+
+#include <gtest/gtest.h>
+
+namespace {
+
+bool dropOnto(QWidget* widget, const QList<QUrl>& urls, QPoint at) {
+    QMimeData mime;
+    mime.setUrls(urls);
+    QDragEnterEvent enter(at, Qt::CopyAction, &mime, Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(widget, &enter);
+    if (!enter.isAccepted())
+        return false;
+    QDropEvent drop(at, Qt::CopyAction, &mime, Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(widget, &drop);
+    return drop.isAccepted();
+}
+
+} // namespace
+
+TEST(DropTarget, HandsOverTheDroppedPathsInOrderWithThePoint) {
+    QWidget window;
+    DropTarget target(&window);
+    EXPECT_TRUE(window.acceptDrops());
+    QSignalSpy drops(&target, &DropTarget::drop);
+
+    EXPECT_TRUE(dropOnto(&window,
+                         {QUrl::fromLocalFile("/tmp/b"), QUrl("https://example.org/"),
+                          QUrl::fromLocalFile("/tmp/a dossier/")},
+                         QPoint(12, 34)));
+    ASSERT_EQ(drops.count(), 1);
+    EXPECT_EQ(drops.at(0).at(0).toPoint(), QPoint(12, 34));
+    EXPECT_EQ(drops.at(0).at(1).toStringList(), (QStringList{"/tmp/b", "/tmp/a dossier/"}));
+
+    EXPECT_FALSE(dropOnto(&window, {QUrl("https://example.org/")}, QPoint()));
+    EXPECT_EQ(drops.count(), 1);
+}
+
+TEST(DropTarget, RefusesDropsWhileSwitchedOff) {
+    QWidget window;
+    DropTarget target(&window);
+    QSignalSpy drops(&target, &DropTarget::drop);
+    target.setAcceptDrag(false);
+    EXPECT_FALSE(window.acceptDrops());
+    EXPECT_FALSE(dropOnto(&window, {QUrl::fromLocalFile("/tmp")}, QPoint()));
+    EXPECT_EQ(drops.count(), 0);
+}

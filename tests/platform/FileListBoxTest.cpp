@@ -1,0 +1,97 @@
+#include "FileListBox.h"
+#include "QtPrinters.h"
+
+#include <QDir>
+#include <QFile>
+#include <QTemporaryDir>
+
+#include <gtest/gtest.h>
+
+namespace {
+
+void touch(const QString& path) {
+    QFile f(path);
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly)) << path.toStdString();
+}
+
+QStringList storedNames(const FileListBox& list) {
+    QStringList names;
+    for (int row = 0; row < list.count(); ++row)
+        names.append(list.fileName(row));
+    return names;
+}
+
+class FileListBoxTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        ASSERT_TRUE(tmp.isValid());
+        root = tmp.path();
+        for (const char* name : {"b.txt", "A.txt", "c.TXT", "Photo.jpg", "photo.JPG", "noext",
+                                 ".hidden", "rapport final.pdf"})
+            touch(root + "/" + name);
+        QDir(root).mkdir("Sub");
+        QDir(root).mkdir(".git");
+        QFile::link(root + "/b.txt", root + "/lnkfile");
+        QFile::link(root + "/Sub", root + "/lnkdir");
+    }
+    QTemporaryDir tmp;
+    QString root;
+};
+
+} // namespace
+
+TEST_F(FileListBoxTest, ListsVisibleFilesOnlySortedIgnoringCase) {
+    FileListBox list;
+    list.setDirectory(root);
+    const QStringList expected{"A.txt", "b.txt",     "c.TXT",     "lnkfile",
+                               "noext", "Photo.jpg", "photo.JPG", "rapport final.pdf"};
+    EXPECT_EQ(storedNames(list), expected);
+    for (int row = 0; row < list.count(); ++row)
+        EXPECT_EQ(list.item(row)->text(), list.fileName(row)) << row;
+    EXPECT_EQ(list.filePath(0), root + "/A.txt");
+    EXPECT_EQ(list.fileName(list.count()), QString());
+}
+
+TEST_F(FileListBoxTest, RereadFollowsTheDiskOnlyWhenAsked) {
+    FileListBox list;
+    list.setDirectory(root + "/");
+    EXPECT_EQ(list.directory(), root);
+    const int before = list.count();
+
+    touch(root + "/aa-new.txt");
+    ASSERT_TRUE(QFile::remove(root + "/noext"));
+    EXPECT_EQ(list.count(), before);
+    EXPECT_TRUE(storedNames(list).contains("noext"));
+
+    list.reread();
+    EXPECT_EQ(list.count(), before);
+    EXPECT_TRUE(storedNames(list).contains("aa-new.txt"));
+    EXPECT_FALSE(storedNames(list).contains("noext"));
+
+    touch(root + "/zz.txt");
+    list.setDirectory(root);
+    EXPECT_EQ(storedNames(list).last(), "zz.txt") << "setting the same folder reads it anew";
+}
+
+TEST_F(FileListBoxTest, StartsOnTheCurrentFolderAndKeepsItsFolderOnEmptyPath) {
+    const QString previous = QDir::currentPath();
+    ASSERT_TRUE(QDir::setCurrent(root));
+    FileListBox list;
+    QDir::setCurrent(previous);
+    EXPECT_EQ(list.directory(), root);
+    EXPECT_EQ(list.count(), 8);
+
+    list.setDirectory(QString());
+    EXPECT_EQ(list.directory(), root);
+    EXPECT_EQ(list.count(), 8);
+
+    list.setDirectory(root + "/missing");
+    EXPECT_EQ(list.count(), 0);
+}
+
+TEST_F(FileListBoxTest, RowsAreThirteenPixelsHigh) {
+    FileListBox list;
+    list.setDirectory(root);
+    EXPECT_EQ(list.rowHeight(), 13);
+    EXPECT_EQ(list.sizeHintForRow(0), 13);
+}
