@@ -1,8 +1,10 @@
 #include "Unit1.h"
 
 #include "DropTarget.h"
+#include "Exception.h"
 #include "Glyphs.h"
 #include "ImageList.h"
+#include "MessageDialog.h"
 
 #include <QAction>
 #include <QApplication>
@@ -51,7 +53,11 @@ TForm1::TForm1(QWidget* parent) : QWidget(parent) {
     qApp->installEventFilter(this);
     if (!::Form1)
         ::Form1 = this;
-    FormCreate(this);
+    try {
+        FormCreate(this);
+    } catch (const Exception& e) {
+        MessageDialog::messageDlg(e.message(), mtError, mbOK);
+    }
 }
 
 TForm1::~TForm1() {

@@ -26,7 +26,8 @@ class TForm1 : public QWidget, public Ui::Unit1Form {
     Q_OBJECT
 public:
     // Builds the window from its description, becomes Form1 when there is no
-    // main window yet, and runs FormCreate last.
+    // main window yet, and runs FormCreate last. An exception that escapes
+    // FormCreate is shown in an error box and the window is still made.
     explicit TForm1(QWidget* parent = nullptr);
     ~TForm1() override;
 
@@ -49,6 +50,12 @@ public:
     QAction* Date_checked = nullptr;
     QTimer* Timer1 = nullptr;
     DropTarget* JvDragDrop1 = nullptr;
+
+    // Running states, held apart from the sort button's caption, which a page
+    // change or a stop press rewrites while a run goes on: a close is refused
+    // while a sort pass runs, and ends a running flatten.
+    bool SortRunning = false;
+    bool FlattenRunning = false;
 
     // Start-up, options and settings save (Unit1_Startup.cpp). FormCreate runs
     // at the end of the constructor, where no override could be reached.

@@ -1,12 +1,103 @@
 // Start-up, options and settings save of the main window.
 #include "Unit1.h"
 
-void TForm1::FormCreate(QObject*) {}
+#include "AppControl.h"
+#include "CommandLine.h"
+#include "Exception.h"
+#include "FolderRules.h"
+#include "MessageDialog.h"
+#include "tovu_DIR.h"
+#include "tovu_Dialogs.h"
+#include "tovu_ini.h"
 
-void TForm1::FormShow(QObject*) {}
+#include <QAction>
 
-void TForm1::FormClose(QObject*, TCloseAction&) {}
+namespace {
 
-void TForm1::INI_GETExecute(QObject*) {}
+const QString Options = QStringLiteral("OPTIONS");
 
-void TForm1::INI_SaveExecute(QObject*) {}
+} // namespace
+
+void TForm1::FormCreate(QObject*) {
+    QString folder;
+    const QString argument = CommandLine::paramStr(1);
+    if (!argument.isEmpty()) {
+        if (!IsFolder(argument)) {
+            ShowTypedMessage(
+                QStringLiteral("Le dossier passé en paramètre n'existe pas\r\n\r\n") + argument,
+                mtWarning);
+            return;
+        }
+        INI_File = SettingsFileInFolder(argument);
+        folder = argument;
+    } else {
+        folder = ReadIniString(Options, QStringLiteral("DOSSIER"), GetExeFolder(), QString());
+        INI_File = GetDefaultIniPath();
+    }
+
+    // The lists must follow the working folder even when the field already
+    // shows its text, as it does when the folder is the design one.
+    if (!JvDirectoryEdit1->setDirectory(IsFolder(folder) ? folder : GetExeFolder()))
+        JvDirectoryEdit1Change(JvDirectoryEdit1);
+
+    RestoreFormPosition(*this, INI_File);
+    lbl_derange->setText(FlattenWarning(LastPathElement(JvDirectoryListBox2->directory())));
+    INI_GET->trigger();
+}
+
+void TForm1::FormShow(QObject*) {
+    PageControl_Range->setCurrentIndex(0);
+    PageControl_Fichiers->setCurrentIndex(0);
+}
+
+void TForm1::FormClose(QObject*, TCloseAction& Action) {
+    if (SortRunning) {
+        Action = caNone;
+        Flag_Stop = true;
+        return;
+    }
+    INI_Save->trigger();
+    // The flatten pumps events inside this close: the terminate request is
+    // what makes its walk end at its next check.
+    if (FlattenRunning)
+        AppControl::terminate();
+}
+
+void TForm1::INI_GETExecute(QObject*) {
+    chk_ABC->setChecked(ReadIniBool(Options, QStringLiteral("alpha"), false, INI_File));
+    chk_A->setChecked(ReadIniBool(Options, QStringLiteral("A"), true, INI_File));
+    chk_M->setChecked(ReadIniBool(Options, QStringLiteral("M"), false, INI_File));
+    chk_D->setChecked(ReadIniBool(Options, QStringLiteral("D"), false, INI_File));
+    chk_AutoClose->setChecked(
+        ReadIniBool(Options, QStringLiteral("AUTOCLOSE"), chk_AutoClose->isChecked(), INI_File));
+    chk_Dialogs->setChecked(
+        ReadIniBool(Options, QStringLiteral("DIALOGS"), chk_Dialogs->isChecked(), INI_File));
+    chk_MOUCHARD->setChecked(
+        ReadIniBool(Options, QStringLiteral("MOUCHARD"), chk_MOUCHARD->isChecked(), INI_File));
+}
+
+void TForm1::INI_SaveExecute(QObject*) {
+    try {
+        SaveFormPosition(*this, INI_File);
+        WriteIniString(Options, QStringLiteral("DOSSIER"), JvDirectoryEdit1->directory(), INI_File);
+        WriteIniInteger(Options, QStringLiteral("PAGE"), PageControl_Range->currentIndex(),
+                        INI_File);
+        WriteIniBool(Options, QStringLiteral("alpha"), chk_ABC->isChecked(), INI_File);
+        WriteIniBool(Options, QStringLiteral("A"), chk_A->isChecked(), INI_File);
+        WriteIniBool(Options, QStringLiteral("M"), chk_M->isChecked(), INI_File);
+        WriteIniBool(Options, QStringLiteral("D"), chk_D->isChecked(), INI_File);
+        WriteIniBool(Options, QStringLiteral("MOUCHARD"), chk_MOUCHARD->isChecked(), INI_File);
+        WriteIniBool(Options, QStringLiteral("AUTOCLOSE"), chk_AutoClose->isChecked(), INI_File);
+        WriteIniBool(Options, QStringLiteral("DIALOGS"), chk_Dialogs->isChecked(), INI_File);
+        WriteIniBool(Options, QStringLiteral("AUTO"), chk_AUTO->isChecked(), INI_File);
+
+        const QString logFolder = LogFolderOf(JvDirectoryEdit1->directory());
+        CreateDir(logFolder);
+        SeparateIniSections(logFolder + QStringLiteral("_JOURNAL.LOG"), false);
+        SortIniSections(logFolder + QStringLiteral("_TRACE.LOG"));
+        SeparateIniSections(logFolder + QStringLiteral("_TRACE.LOG"), false);
+    } catch (const Exception& e) {
+        MessageDialog::showMessage(QStringLiteral("ERREUR form1, ini save : 504 \r\n") +
+                                   e.message());
+    }
+}

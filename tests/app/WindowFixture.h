@@ -1,0 +1,80 @@
+#pragma once
+
+#include "CommandLine.h"
+#include "DialogRecorder.h"
+#include "ProgramPath.h"
+#include "ShellOpenRecorder.h"
+#include "Unit1.h"
+
+#include <QDir>
+#include <QFile>
+#include <QTemporaryDir>
+
+#include <gtest/gtest.h>
+
+#include <memory>
+
+// A temporary world for the main window: the program in <tmp>/bin, a working
+// folder <tmp>/work with two visible files, a hidden one, two visible
+// sub-folders and a hidden one; boxes and shell requests recorded.
+class WindowFixture : public ::testing::Test {
+protected:
+    void SetUp() override {
+        ASSERT_TRUE(tmp.isValid());
+        root = tmp.path();
+        bin = root + "/bin";
+        work = root + "/work";
+        for (const char* folder : {"bin", "work/Photos", "work/Archives", "work/.cache"})
+            ASSERT_TRUE(QDir(root).mkpath(QString::fromLatin1(folder)));
+        program = bin + "/sortivanepardate";
+        for (const QString& file : {program, work + "/a.txt", work + "/b.jpg", work + "/.hidden",
+                                    work + "/Photos/p.jpg"})
+            writeText(file, "x");
+        defaultIni = program + ".INI";
+        previousProgram_ = ProgramPath::filePath();
+        ProgramPath::setForTesting(program);
+        INI_File.clear();
+        Flag_Stop = false;
+    }
+
+    void TearDown() override {
+        form.reset();
+        CommandLine::setArguments({});
+        ProgramPath::setForTesting(previousProgram_);
+        INI_File.clear();
+    }
+
+    // Starts the window as the program would be started with `arguments`.
+    TForm1& start(const QStringList& arguments = {}) {
+        CommandLine::setArguments(QStringList{program} + arguments);
+        form = std::make_unique<TForm1>();
+        return *form;
+    }
+
+    static void writeText(const QString& path, const QByteArray& text) {
+        QFile file(path);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly)) << path.toStdString();
+        file.write(text);
+    }
+
+    static QByteArray readText(const QString& path) {
+        QFile file(path);
+        return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+    }
+
+    // The lines of a text file that are not empty, in order.
+    static QStringList filledLines(const QString& path) {
+        QStringList lines = QString::fromUtf8(readText(path)).split(QStringLiteral("\r\n"));
+        lines.removeAll(QString());
+        return lines;
+    }
+
+    QTemporaryDir tmp;
+    QString root, bin, work, program, defaultIni;
+    DialogRecorder boxes;
+    ShellOpenRecorder shell;
+    std::unique_ptr<TForm1> form;
+
+private:
+    QString previousProgram_;
+};
