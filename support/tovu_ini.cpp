@@ -424,23 +424,23 @@ void SeparateIniSections(const QString& Path, bool AfterHeaderToo) {
 
     // Each header text found puts one line break before every line that begins
     // with it (and, with AfterHeaderToo, one right behind that text). A line is
-    // a piece with the count of empty lines put before it; a break behind a
-    // header text cuts its piece in two.
+    // a segment with the count of empty lines put before it; a break behind a
+    // header text cuts its segment in two.
     const QStringList headers = headerTexts(TextFile::joinLines(lines));
-    struct Piece {
+    struct Segment {
         QString text;
         int emptyBefore = 0;
         qsizetype next = -1;
     };
-    QList<Piece> pieces;
-    pieces.reserve(lines.size());
+    QList<Segment> segments;
+    segments.reserve(lines.size());
     for (qsizetype i = 0; i < lines.size(); ++i)
-        pieces.append(Piece{lines[i], 0, i + 1 < lines.size() ? i + 1 : -1});
+        segments.append(Segment{lines[i], 0, i + 1 < lines.size() ? i + 1 : -1});
 
     const QSet<QString> headerSet(headers.cbegin(), headers.cend());
     QHash<QString, QList<qsizetype>> beginningWith;
     const auto note = [&](qsizetype id) {
-        const QString& text = pieces[id].text;
+        const QString& text = segments[id].text;
         if (!isHeaderLine(text))
             return;
         for (qsizetype close = text.indexOf(u']'); close >= 0;
@@ -450,34 +450,34 @@ void SeparateIniSections(const QString& Path, bool AfterHeaderToo) {
                 beginningWith[prefix].append(id);
         }
     };
-    for (qsizetype id = 0; id < pieces.size(); ++id)
+    for (qsizetype id = 0; id < segments.size(); ++id)
         note(id);
 
     for (const QString& header : headers) {
         const QList<qsizetype> ids = beginningWith.value(header);
         for (qsizetype id : ids) {
-            if (pieces[id].text.startsWith(header))
-                ++pieces[id].emptyBefore;
+            if (segments[id].text.startsWith(header))
+                ++segments[id].emptyBefore;
         }
         if (!AfterHeaderToo)
             continue;
         for (qsizetype id : ids) {
-            if (!pieces[id].text.startsWith(header))
+            if (!segments[id].text.startsWith(header))
                 continue;
-            const Piece rest{pieces[id].text.mid(header.size()), 0, pieces[id].next};
-            pieces[id].text = header;
-            pieces[id].next = pieces.size();
-            pieces.append(rest);
-            note(pieces.size() - 1);
+            const Segment rest{segments[id].text.mid(header.size()), 0, segments[id].next};
+            segments[id].text = header;
+            segments[id].next = segments.size();
+            segments.append(rest);
+            note(segments.size() - 1);
         }
     }
 
     QStringList spaced;
     spaced.reserve(lines.size() + headers.size());
-    for (qsizetype id = pieces.isEmpty() ? -1 : 0; id >= 0; id = pieces[id].next) {
-        for (int i = 0; i < pieces[id].emptyBefore; ++i)
+    for (qsizetype id = segments.isEmpty() ? -1 : 0; id >= 0; id = segments[id].next) {
+        for (int i = 0; i < segments[id].emptyBefore; ++i)
             spaced.append(QString());
-        spaced.append(pieces[id].text);
+        spaced.append(segments[id].text);
     }
 
     // Three line breaks in a row become two, in one pass: four become three.

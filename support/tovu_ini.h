@@ -63,7 +63,7 @@ void SaveFormPosition(const QWidget& Form, const QString& IniPath);
 // available area: a left edge beyond its width is moved back, a negative top
 // becomes 0, width and height are capped at the area's.
 void RestoreFormPosition(QWidget& Form, const QString& IniPath);
-// Text cut at every Delimiter; a last empty piece is dropped.
+// Text cut at every Delimiter; a last empty part is dropped.
 void SplitToArray(const QString& Text, const QString& Delimiter, TarrayOfString& Parts);
 
 // --- Log tidying -----------------------------------------------------------
