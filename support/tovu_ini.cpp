@@ -55,7 +55,14 @@ QString upperAscii(QString text) {
     return text;
 }
 
-// --- Window geometry, frame included ----------------------------------------
+// --- Window geometry ---------------------------------------------------------
+//
+// A window stands where its frame's top-left corner is and is as large as its
+// own area, without the frame the desktop adds. The frame is known only once
+// the window is shown, while the position is restored before that: with these
+// two measures, which can be read and set at any time, a window saved at close
+// and restored at the next start comes back with the same four numbers instead
+// of growing by its frame at every start.
 
 int formLeft(const QWidget& form) {
     return form.x();
@@ -66,11 +73,11 @@ int formTop(const QWidget& form) {
 }
 
 int formWidth(const QWidget& form) {
-    return form.frameGeometry().width();
+    return form.width();
 }
 
 int formHeight(const QWidget& form) {
-    return form.frameGeometry().height();
+    return form.height();
 }
 
 void setFormLeft(QWidget& form, int left) {
@@ -82,11 +89,11 @@ void setFormTop(QWidget& form, int top) {
 }
 
 void setFormWidth(QWidget& form, int width) {
-    form.resize(width - (formWidth(form) - form.width()), form.height());
+    form.resize(width, form.height());
 }
 
 void setFormHeight(QWidget& form, int height) {
-    form.resize(form.width(), height - (formHeight(form) - form.height()));
+    form.resize(form.width(), height);
 }
 
 QString positionText(const QWidget& form) {

@@ -56,8 +56,10 @@ int StrToInt(const QString& S);
 
 // --- Window position -------------------------------------------------------
 
-// Stores "left:top:width:height" of the whole window (frame included) under the
-// window's objectName, in the section named after the program file.
+// Stores "left:top:width:height" under the window's objectName, in the section
+// named after the program file: the top-left corner of the window with its
+// frame, and the window's own width and height (the desktop's frame aside, as
+// it is unknown until the window is shown).
 void SaveFormPosition(const QWidget& Form, const QString& IniPath);
 // Applies the stored position and size, pulled into the primary screen's
 // available area: a left edge beyond its width is moved back, a negative top

@@ -6,6 +6,7 @@
 #include <QGuiApplication>
 #include <QScreen>
 #include <QTemporaryDir>
+#include <QTest>
 #include <QWidget>
 
 #include <gtest/gtest.h>
@@ -16,10 +17,10 @@ using namespace textfiles;
 
 namespace {
 
-using Geometry = std::array<int, 4>; // left, top, width, height of the whole window
+using Geometry = std::array<int, 4>; // left and top of the frame, width and height of the window
 
 Geometry geometryOf(const QWidget& form) {
-    return {form.x(), form.y(), form.frameGeometry().width(), form.frameGeometry().height()};
+    return {form.x(), form.y(), form.width(), form.height()};
 }
 
 class FormPositionTest : public ::testing::Test {
@@ -67,6 +68,22 @@ TEST_F(FormPositionTest, SaveRestoreSaveGivesTheSameFourNumbers) {
     other.move(-40, 7);
     SaveFormPosition(other, ini);
     EXPECT_EQ(ReadIniString("Sortivane", "Form2", "", ini), "-40:7:549:411");
+}
+
+TEST_F(FormPositionTest, ShownWindowDoesNotDriftFromOneStartToTheNext) {
+    // Each start restores before the window is shown, so before its frame is
+    // known, and saves at close; the offscreen desktop draws a frame too.
+    store("60:70:400:300");
+    for (int start = 0; start < 3; ++start) {
+        QWidget window;
+        window.setObjectName("Form1");
+        RestoreFormPosition(window, ini);
+        window.show();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
+        SaveFormPosition(window, ini);
+        window.close();
+        EXPECT_EQ(ReadIniString("Sortivane", "Form1", "", ini), "60:70:400:300") << start;
+    }
 }
 
 TEST_F(FormPositionTest, RestoreAppliesTheStoredValueWithinTheWorkArea) {
