@@ -37,7 +37,8 @@ public:
     static Presence readAll(const QString& path, QByteArray* bytes, FileStamp* stamp,
                             QString* error);
 
-    // Writes `bytes` as the file's whole new content. A file that exists keeps
+    // Writes `bytes` as the file's whole new content; a file the user may not
+    // write is refused as it would be by a write in place. A file that exists keeps
     // its permissions (and its owner when the system allows it); a new one gets
     // the usual permissions of a new file. The folder is never created.
     // `written` receives the new file's stamp.

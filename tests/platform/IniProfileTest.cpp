@@ -12,6 +12,7 @@
 
 #include <fcntl.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 using namespace textfiles;
 
@@ -246,6 +247,17 @@ TEST_F(IniProfileTest, WritesThroughALinkAndKeepsPermissions) {
     struct stat st {};
     ASSERT_EQ(::stat(QFile::encodeName(target).constData(), &st), 0);
     EXPECT_EQ(st.st_mode & 07777, 0640u);
+}
+
+TEST_F(IniProfileTest, ReadOnlyFileIsNotWritten) {
+    if (::geteuid() == 0)
+        GTEST_SKIP() << "the super-user may write any file";
+    const QString path = file();
+    ASSERT_TRUE(writeBytes(path, "[A]\r\nx=1\r\n"));
+    ASSERT_EQ(::chmod(QFile::encodeName(path).constData(), 0444), 0);
+    EXPECT_FALSE(IniProfile::writeString(path, "A", "x", "2")); // rewrite
+    EXPECT_FALSE(IniProfile::writeString(path, "B", "y", "3")); // append
+    EXPECT_EQ(readBytes(path), "[A]\r\nx=1\r\n");
 }
 
 TEST_F(IniProfileTest, StoresAnyNameAndValueReversibly) {
