@@ -1,0 +1,17 @@
+#include "ProgramPath.h"
+
+#include <QCoreApplication>
+#include <QFileInfo>
+
+#include <gtest/gtest.h>
+
+TEST(ProgramPath, IsTheRunningExecutableUnlessPlacedForATest) {
+    const QString real = ProgramPath::filePath();
+    EXPECT_EQ(real, QCoreApplication::applicationFilePath());
+    EXPECT_TRUE(QFileInfo(real).isExecutable());
+
+    ProgramPath::setForTesting("/tmp/elsewhere/Tri.bis.exe");
+    EXPECT_EQ(ProgramPath::filePath(), "/tmp/elsewhere/Tri.bis.exe");
+    ProgramPath::setForTesting(QString());
+    EXPECT_EQ(ProgramPath::filePath(), real);
+}
