@@ -53,11 +53,13 @@ TForm1::TForm1(QWidget* parent) : QWidget(parent) {
     qApp->installEventFilter(this);
     if (!::Form1)
         ::Form1 = this;
+    creating_ = true;
     try {
         FormCreate(this);
     } catch (const Exception& e) {
         MessageDialog::messageDlg(e.message(), mtError, mbOK);
     }
+    creating_ = false;
 }
 
 TForm1::~TForm1() {
@@ -152,8 +154,12 @@ void TForm1::bindEvents() {
             [this] { PageControl_FichiersChange(PageControl_Fichiers); });
     connect(JvDirectoryListBox1, &DirectoryListBox::dblClick, this,
             [this] { JvDirectoryListBox1DblClick(JvDirectoryListBox1); });
-    connect(JvDirectoryListBox2, &DirectoryListBox::change, this,
-            [this] { JvDirectoryListBox2Change(JvDirectoryListBox2); });
+    // Start-up writes the flatten warning itself once the window stands where
+    // it was left; the list's changes reach the handler from then on.
+    connect(JvDirectoryListBox2, &DirectoryListBox::change, this, [this] {
+        if (!creating_)
+            JvDirectoryListBox2Change(JvDirectoryListBox2);
+    });
     connect(JvDirectoryListBox2, &DirectoryListBox::dblClick, this,
             [this] { JvDirectoryListBox2DblClick(JvDirectoryListBox2); });
     connect(JvDirectoryEdit1, &DirectoryEdit::change, this,

@@ -105,6 +105,8 @@ protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
+    bool creating_ = false;
+
     void createComponents();
     void bindEvents();
     bool previewKey(QObject* receiver, QKeyEvent* key);

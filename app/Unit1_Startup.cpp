@@ -23,9 +23,9 @@ void TForm1::FormCreate(QObject*) {
     const QString argument = CommandLine::paramStr(1);
     if (!argument.isEmpty()) {
         if (!IsFolder(argument)) {
-            ShowTypedMessage(
-                QStringLiteral("Le dossier passé en paramètre n'existe pas\r\n\r\n") + argument,
-                mtWarning);
+            ShowTypedMessage(QStringLiteral("Le dossier passé en paramètre n'existe pas\r\n\r\n") +
+                                 argument,
+                             mtWarning);
             return;
         }
         INI_File = SettingsFileInFolder(argument);

@@ -1,10 +1,13 @@
 #include "Unit1.h"
 
+#include "CommandLine.h"
+#include "DialogRecorder.h"
 #include "DropTarget.h"
 #include "ImageList.h"
 
 #include <QAccessible>
 #include <QAction>
+#include <QCoreApplication>
 #include <QDir>
 #include <QMenu>
 #include <QTest>
@@ -14,8 +17,20 @@
 
 namespace {
 
+// Starts the window with an argument that is no folder: start-up then warns
+// and leaves every component with its design value.
+struct DesignStart {
+    DesignStart() {
+        CommandLine::setArguments(
+            {QCoreApplication::applicationFilePath(), QStringLiteral("/no such folder")});
+    }
+    ~DesignStart() { CommandLine::setArguments({QCoreApplication::applicationFilePath()}); }
+    DialogRecorder boxes;
+};
+
 class Unit1DesignTest : public ::testing::Test {
 protected:
+    DesignStart start;
     TForm1 form;
 };
 

@@ -7,6 +7,7 @@
 
 #include <QAction>
 #include <QFileInfo>
+#include <QTimer>
 
 namespace {
 
@@ -17,15 +18,14 @@ struct Options {
 };
 
 Options optionsOf(const TForm1& f) {
-    return {f.chk_ABC->isChecked(),      f.chk_A->isChecked(),         f.chk_M->isChecked(),
-            f.chk_D->isChecked(),        f.chk_MOUCHARD->isChecked(),  f.chk_AutoClose->isChecked(),
+    return {f.chk_ABC->isChecked(),     f.chk_A->isChecked(),        f.chk_M->isChecked(),
+            f.chk_D->isChecked(),       f.chk_MOUCHARD->isChecked(), f.chk_AutoClose->isChecked(),
             f.chk_Dialogs->isChecked(), f.chk_AUTO->isChecked()};
 }
 
 bool operator==(const Options& x, const Options& y) {
-    return x.abc == y.abc && x.a == y.a && x.m == y.m && x.d == y.d &&
-           x.mouchard == y.mouchard && x.autoClose == y.autoClose && x.dialogs == y.dialogs &&
-           x.autoMode == y.autoMode;
+    return x.abc == y.abc && x.a == y.a && x.m == y.m && x.d == y.d && x.mouchard == y.mouchard &&
+           x.autoClose == y.autoClose && x.dialogs == y.dialogs && x.autoMode == y.autoMode;
 }
 
 const Options kDesignOptions{false, true, false, false, true, false, true, false};
@@ -81,8 +81,8 @@ TEST_F(StartupTest, AStoredFolderThatIsNoLongerAFolderGivesWayToTheProgramFolder
 
 TEST_F(StartupTest, AFolderArgumentBringsItsOwnSettingsFile) {
     writeText(defaultIni, "[OPTIONS]\r\nDOSSIER=" + bin.toUtf8() + "\r\nalpha=1\r\n");
-    writeText(work + "/SortivaneParDate.INI", "[OPTIONS]\r\nDOSSIER=" + bin.toUtf8() +
-                                                  "\r\nM=1\r\nDIALOGS=0\r\n");
+    writeText(work + "/SortivaneParDate.INI",
+              "[OPTIONS]\r\nDOSSIER=" + bin.toUtf8() + "\r\nM=1\r\nDIALOGS=0\r\n");
     for (const QString& argument : {work, work + "/"}) {
         TForm1& f = start({argument, bin});
         EXPECT_EQ(INI_File, work + "/SortivaneParDate.INI");
@@ -124,13 +124,15 @@ TEST_F(StartupTest, AfterABadArgumentClosingSavesIntoTheDefaultSettingsFile) {
     TForm1& f = start({root + "/missing"});
     boxes.shown.clear();
     f.show();
+    // The user picks a folder: the design one ("/") would put the log folder
+    // at the root of this machine.
+    f.JvDirectoryEdit1->setDirectory(work);
     EXPECT_TRUE(f.close());
     const QStringList lines = filledLines(defaultIni);
-    EXPECT_TRUE(lines.contains("DOSSIER=/")) << lines.join('|').toStdString();
+    EXPECT_TRUE(lines.contains("DOSSIER=" + work)) << lines.join('|').toStdString();
     EXPECT_TRUE(lines.contains("A=1"));
-    EXPECT_TRUE(QFileInfo(QStringLiteral("/SORTIVANEPARDATE_LOG")).exists() ||
-                !boxes.shown.isEmpty())
-        << "the log folder of the design folder is made, or its failure reported";
+    EXPECT_TRUE(QFileInfo(work + "/SORTIVANEPARDATE_LOG").isDir());
+    EXPECT_TRUE(boxes.shown.isEmpty());
 }
 
 TEST_F(StartupTest, AStoredPositionThatIsNoIntegerIsReportedAndTheWindowStillOpens) {
@@ -196,9 +198,9 @@ TEST_F(StartupTest, TheFirstSaveWritesThePositionSectionFirstThenTheOptionsInOrd
     EXPECT_EQ(lines[0], "[sortivanepardate]");
     EXPECT_TRUE(lines[1].startsWith("Form1=")) << lines[1].toStdString();
     EXPECT_TRUE(lines[1].endsWith(":500:400")) << lines[1].toStdString();
-    EXPECT_EQ(lines.mid(2), (QStringList{"[OPTIONS]", "DOSSIER=" + work, "PAGE=1", "alpha=1",
-                                         "A=1", "M=0", "D=0", "MOUCHARD=1", "AUTOCLOSE=0",
-                                         "DIALOGS=1", "AUTO=1"}));
+    EXPECT_EQ(lines.mid(2),
+              (QStringList{"[OPTIONS]", "DOSSIER=" + work, "PAGE=1", "alpha=1", "A=1", "M=0", "D=0",
+                           "MOUCHARD=1", "AUTOCLOSE=0", "DIALOGS=1", "AUTO=1"}));
 
     f.chk_ABC->setChecked(false);
     f.INI_Save->trigger();

@@ -6,6 +6,7 @@
 #include "ShellOpenRecorder.h"
 #include "Unit1.h"
 
+#include <QCoreApplication>
 #include <QDir>
 #include <QFile>
 #include <QTemporaryDir>
@@ -27,8 +28,8 @@ protected:
         for (const char* folder : {"bin", "work/Photos", "work/Archives", "work/.cache"})
             ASSERT_TRUE(QDir(root).mkpath(QString::fromLatin1(folder)));
         program = bin + "/sortivanepardate";
-        for (const QString& file : {program, work + "/a.txt", work + "/b.jpg", work + "/.hidden",
-                                    work + "/Photos/p.jpg"})
+        for (const QString& file :
+             {program, work + "/a.txt", work + "/b.jpg", work + "/.hidden", work + "/Photos/p.jpg"})
             writeText(file, "x");
         defaultIni = program + ".INI";
         previousProgram_ = ProgramPath::filePath();
@@ -39,7 +40,7 @@ protected:
 
     void TearDown() override {
         form.reset();
-        CommandLine::setArguments({});
+        CommandLine::setArguments({QCoreApplication::applicationFilePath()});
         ProgramPath::setForTesting(previousProgram_);
         INI_File.clear();
     }

@@ -2,11 +2,14 @@
 // and data folder (so nothing touches the real home or trash), and a guard
 // that fails any test which lets a message box or a folder dialog reach the
 // screen, or asks the real file manager to open a folder.
+#include "CommandLine.h"
 #include "DirectoryEdit.h"
 #include "MessageDialog.h"
+#include "ProgramPath.h"
 #include "ShellOpen.h"
 
 #include <QApplication>
+#include <QDir>
 #include <QTemporaryDir>
 
 #include <gtest/gtest.h>
@@ -26,6 +29,11 @@ int main(int argc, char** argv) {
         qputenv("QT_QPA_PLATFORM", "offscreen");
 
     QApplication app(argc, argv);
+    // The window reads the command line and keeps its settings beside the
+    // program: give it neither the test's arguments nor the build folder.
+    CommandLine::setArguments({QCoreApplication::applicationFilePath()});
+    QDir().mkpath(home.path() + QStringLiteral("/bin"));
+    ProgramPath::setForTesting(home.path() + QStringLiteral("/bin/sortivanepardate"));
     MessageDialog::setResponder([](const DialogRequest& request) {
         ADD_FAILURE() << "unexpected message box: " << request.caption.toStdString() << ": "
                       << request.text.toStdString();

@@ -1,0 +1,383 @@
+#include "IniProfile.h"
+
+#include "SafeFile.h"
+#include "TextFile.h"
+
+#include <QFileInfo>
+#include <QHash>
+#include <QList>
+#include <QStringList>
+
+#include <cerrno>
+
+namespace {
+
+// The stored form of names and values.
+//
+// A text is stored as it is unless
+// - it holds CR, LF or NUL (so a file name holding a line break adds no line);
+// - it begins or ends with a blank (space or tab), which a read trims;
+// - as a section name it holds "]", which would end the name early;
+// - as a key it holds "=", or begins with "[" or ";" (a section line, a comment);
+// - it begins with "%~", the mark of the stored form itself.
+// Such a text is stored as "%~" followed by the text in which "%", CR, LF, NUL,
+// "]", "=" and a last blank are each written as "%" and the character's code in
+// two upper-case hexadecimal digits: "a\nb" is stored as "%~a%0Ab". The stored
+// form begins with "%~", holds none of the characters above and ends with no
+// blank, so the file takes it as a plain name or value; reading turns every
+// "%" and two hexadecimal digits after the mark back into their character.
+// Names compared without regard to letter case stay apart: a plain text never
+// begins with "%~", and two stored forms are equal, case aside, exactly when
+// the texts they stand for are.
+
+enum class Role { Section, Key, Value };
+
+const QLatin1String kMark("%~");
+
+bool isBlank(QChar c) {
+    return c == u' ' || c == u'\t';
+}
+
+QString trimBlanks(QStringView text) {
+    qsizetype begin = 0;
+    qsizetype end = text.size();
+    while (begin < end && isBlank(text[begin]))
+        ++begin;
+    while (end > begin && isBlank(text[end - 1]))
+        --end;
+    return text.mid(begin, end - begin).toString();
+}
+
+bool isBlankLine(const QString& line) {
+    for (QChar c : line) {
+        if (!isBlank(c))
+            return false;
+    }
+    return true;
+}
+
+bool needsStoredForm(const QString& text, Role role) {
+    if (text.isEmpty())
+        return false;
+    if (text.startsWith(kMark) || isBlank(text.front()) || isBlank(text.back()))
+        return true;
+    for (QChar c : text) {
+        if (c == u'\r' || c == u'\n' || c.unicode() == 0)
+            return true;
+    }
+    switch (role) {
+    case Role::Section:
+        return text.contains(u']');
+    case Role::Key:
+        return text.contains(u'=') || text.front() == u'[' || text.front() == u';';
+    case Role::Value:
+        break;
+    }
+    return false;
+}
+
+QString storedForm(const QString& text, Role role) {
+    if (!needsStoredForm(text, role))
+        return text;
+    QString stored = kMark;
+    for (qsizetype i = 0; i < text.size(); ++i) {
+        const QChar c = text[i];
+        const bool escape = c == u'%' || c == u'\r' || c == u'\n' || c.unicode() == 0 ||
+                            c == u']' || c == u'=' || (isBlank(c) && i == text.size() - 1);
+        if (escape) {
+            static const char digits[] = "0123456789ABCDEF";
+            stored += u'%';
+            stored += QLatin1Char(digits[c.unicode() >> 4]);
+            stored += QLatin1Char(digits[c.unicode() & 0xF]);
+        } else {
+            stored += c;
+        }
+    }
+    return stored;
+}
+
+int hexValue(QChar c) {
+    if (c >= u'0' && c <= u'9')
+        return c.unicode() - '0';
+    if (c >= u'A' && c <= u'F')
+        return c.unicode() - 'A' + 10;
+    if (c >= u'a' && c <= u'f')
+        return c.unicode() - 'a' + 10;
+    return -1;
+}
+
+QString textOf(const QString& stored) {
+    if (!stored.startsWith(kMark))
+        return stored;
+    QString text;
+    text.reserve(stored.size());
+    for (qsizetype i = kMark.size(); i < stored.size(); ++i) {
+        const QChar c = stored[i];
+        if (c == u'%' && i + 2 < stored.size() && hexValue(stored[i + 1]) >= 0 &&
+            hexValue(stored[i + 2]) >= 0) {
+            text += QChar(char16_t(hexValue(stored[i + 1]) * 16 + hexValue(stored[i + 2])));
+            i += 2;
+        } else {
+            text += c;
+        }
+    }
+    return text;
+}
+
+// The name of a section line, blanks around it left out.
+bool sectionNameOf(const QString& line, QString* name) {
+    qsizetype i = 0;
+    while (i < line.size() && isBlank(line[i]))
+        ++i;
+    if (i == line.size() || line[i] != u'[')
+        return false;
+    const qsizetype close = line.indexOf(u']', i + 1);
+    *name = trimBlanks(QStringView(line).mid(i + 1, close < 0 ? -1 : close - i - 1));
+    return true;
+}
+
+// The key of a key=value line; comments and lines without "=" have none.
+bool keyOf(const QString& line, QString* key) {
+    const qsizetype equals = line.indexOf(u'=');
+    if (equals < 0)
+        return false;
+    *key = trimBlanks(QStringView(line).left(equals));
+    return !key->startsWith(u';');
+}
+
+struct Section {
+    int header = 0;           // line of "[name]"
+    int end = 0;              // one past its last line
+    QHash<QString, int> keys; // case-folded stored key -> line of its first occurrence
+};
+
+struct ParsedFile {
+    bool exists = false;
+    FileStamp stamp;
+    TextEncoding encoding = TextEncoding::Utf8;
+    QStringList lines;
+    bool endsWithBreak = true;
+    QList<Section> sections;
+    QHash<QString, int> sectionIndex; // case-folded stored name -> first section of that name
+
+    void noteLine(int at) {
+        const QString& line = lines[at];
+        QString name;
+        if (sectionNameOf(line, &name)) {
+            const QString folded = name.toCaseFolded();
+            if (!sectionIndex.contains(folded))
+                sectionIndex.insert(folded, int(sections.size()));
+            Section section;
+            section.header = at;
+            section.end = at + 1;
+            sections.append(section);
+            return;
+        }
+        if (sections.isEmpty())
+            return;
+        Section& last = sections.last();
+        last.end = at + 1;
+        QString key;
+        if (keyOf(line, &key)) {
+            const QString folded = key.toCaseFolded();
+            if (!last.keys.contains(folded))
+                last.keys.insert(folded, at);
+        }
+    }
+
+    void index() {
+        sections.clear();
+        sectionIndex.clear();
+        for (int at = 0; at < lines.size(); ++at)
+            noteLine(at);
+    }
+
+    void addLine(const QString& line) {
+        lines.append(line);
+        noteLine(int(lines.size() - 1));
+    }
+
+    int sectionNamed(const QString& foldedName) const { return sectionIndex.value(foldedName, -1); }
+};
+
+struct CacheSlot {
+    ParsedFile file;
+    quint64 lastUse = 0;
+};
+
+// A few files: the settings file and the logs a sort writes.
+constexpr qsizetype kCachedFiles = 8;
+
+QHash<QString, CacheSlot>& cache() {
+    static QHash<QString, CacheSlot> slots;
+    return slots;
+}
+
+CacheSlot& slotFor(const QString& key) {
+    static quint64 clock = 0;
+    QHash<QString, CacheSlot>& slots = cache();
+    if (!slots.contains(key) && slots.size() >= kCachedFiles) {
+        auto oldest = slots.begin();
+        for (auto it = slots.begin(); it != slots.end(); ++it) {
+            if (it->lastUse < oldest->lastUse)
+                oldest = it;
+        }
+        slots.erase(oldest);
+    }
+    CacheSlot& slot = slots[key];
+    slot.lastUse = ++clock;
+    return slot;
+}
+
+// The file as it is on disk now: the parsed copy when the file has not changed
+// since, else a fresh read. nullptr when the file exists but cannot be read.
+ParsedFile* load(const QString& path, QString* error) {
+    const QString key = QFileInfo(path).absoluteFilePath();
+    CacheSlot& slot = slotFor(key);
+    FileStamp stamp;
+    switch (SafeFile::stampOf(path, &stamp, error)) {
+    case SafeFile::Presence::Missing:
+        slot.file = ParsedFile{};
+        return &slot.file;
+    case SafeFile::Presence::Unreadable:
+        cache().remove(key);
+        return nullptr;
+    case SafeFile::Presence::Present:
+        if (slot.file.exists && slot.file.stamp == stamp)
+            return &slot.file;
+        break;
+    }
+    QByteArray bytes;
+    switch (SafeFile::readAll(path, &bytes, &stamp, error)) {
+    case SafeFile::Presence::Missing:
+        slot.file = ParsedFile{};
+        return &slot.file;
+    case SafeFile::Presence::Unreadable:
+        cache().remove(key);
+        return nullptr;
+    case SafeFile::Presence::Present:
+        break;
+    }
+    ParsedFile file;
+    file.exists = true;
+    file.stamp = stamp;
+    const QString text = TextFile::decode(bytes, &file.encoding);
+    file.lines = TextFile::splitLines(text);
+    file.endsWithBreak = text.isEmpty() || TextFile::endsWithLineBreak(text);
+    file.index();
+    slot.file = std::move(file);
+    return &slot.file;
+}
+
+void forget(const QString& path) {
+    cache().remove(QFileInfo(path).absoluteFilePath());
+}
+
+} // namespace
+
+QString IniProfile::readString(const QString& path, const QString& section, const QString& key,
+                               const QString& defaultValue) {
+    const ParsedFile* file = path.isEmpty() ? nullptr : load(path, nullptr);
+    if (!file)
+        return defaultValue;
+    const int s = file->sectionNamed(storedForm(section, Role::Section).toCaseFolded());
+    if (s < 0)
+        return defaultValue;
+    const int k = file->sections[s].keys.value(storedForm(key, Role::Key).toCaseFolded(), -1);
+    if (k < 0)
+        return defaultValue;
+    const QString& line = file->lines[k];
+    return textOf(trimBlanks(QStringView(line).mid(line.indexOf(u'=') + 1)));
+}
+
+bool IniProfile::writeString(const QString& path, const QString& section, const QString& key,
+                             const QString& value, QString* error) {
+    const QString storedSection = storedForm(section, Role::Section);
+    const QString storedKey = storedForm(key, Role::Key);
+    const QString storedValue = storedForm(value, Role::Value);
+    const QString foldedSection = storedSection.toCaseFolded();
+    const QString foldedKey = storedKey.toCaseFolded();
+    const QString keyLine = storedKey + u'=' + storedValue;
+    if (path.isEmpty()) {
+        if (error)
+            *error = qt_error_string(ENOENT);
+        return false;
+    }
+
+    // Another program may change the file between our check and our append;
+    // then the file is read again and the write decided anew.
+    for (int attempt = 0; attempt < 5; ++attempt) {
+        ParsedFile* file = load(path, error);
+        if (!file)
+            return false;
+
+        QStringList added;    // lines that go at the end of the file
+        QStringList replaced; // the file's whole new content
+        const int s = file->sectionNamed(foldedSection);
+        if (s >= 0) {
+            const Section& found = file->sections[s];
+            const int k = found.keys.value(foldedKey, -1);
+            if (k >= 0) {
+                const QString& old = file->lines[k];
+                const QString line =
+                    trimBlanks(QStringView(old).left(old.indexOf(u'='))) + u'=' + storedValue;
+                if (line == old)
+                    return true;
+                replaced = file->lines;
+                replaced[k] = line;
+            } else {
+                int at = found.end;
+                while (at > found.header + 1 && isBlankLine(file->lines[at - 1]))
+                    --at;
+                if (at == file->lines.size()) {
+                    added << keyLine;
+                } else {
+                    replaced = file->lines;
+                    replaced.insert(at, keyLine);
+                }
+            }
+        } else if (file->exists) {
+            added << u'[' + storedSection + u']' << keyLine;
+        } else {
+            replaced << u'[' + storedSection + u']' << keyLine;
+        }
+
+        if (added.isEmpty()) {
+            const QByteArray bytes =
+                TextFile::encode(TextFile::joinLines(replaced), file->encoding, true);
+            FileStamp written;
+            if (!SafeFile::replace(path, bytes, error, &written)) {
+                forget(path);
+                return false;
+            }
+            file->exists = true;
+            file->stamp = written;
+            file->lines = std::move(replaced);
+            file->endsWithBreak = true;
+            file->index();
+            return true;
+        }
+
+        QString text = TextFile::joinLines(added);
+        if (!file->endsWithBreak)
+            text.prepend(QLatin1String("\r\n"));
+        FileStamp written;
+        switch (SafeFile::append(path, TextFile::encode(text, file->encoding, false), file->stamp,
+                                 error, &written)) {
+        case SafeFile::AppendResult::Done:
+            file->stamp = written;
+            file->endsWithBreak = true;
+            for (const QString& line : added)
+                file->addLine(line);
+            return true;
+        case SafeFile::AppendResult::Changed:
+            continue;
+        case SafeFile::AppendResult::Failed:
+            forget(path);
+            return false;
+        }
+    }
+    if (error)
+        *error = QStringLiteral("le fichier change sans cesse");
+    return false;
+}

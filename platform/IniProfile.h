@@ -1,0 +1,44 @@
+#pragma once
+
+#include <QString>
+
+// Values kept in INI files: one read or one write of a key in a section.
+//
+// The rules the settings and the sort logs rely on:
+// - a line "[name]" opens a section (blanks around the brackets and the name do
+//   not count); "key=value" lines below it hold its values, and blanks around
+//   a key or a value are not part of it;
+// - sections and keys are found without regard to letter case, accented
+//   letters included; the first of several equal names wins;
+// - a write replaces an existing key's value in place, adds a missing key after
+//   the last line of its section that is not blank, and adds a missing section
+//   at the end of the file; a missing file is created, its folder never is;
+// - lines before the first section, comments (";") and any line that is not
+//   key=value are kept as they are and never matched;
+// - text is UTF-8; a UTF-8 or UTF-16 byte-order mark is honoured and kept, and
+//   every line written ends with CR LF. Quotation marks are part of a value.
+//
+// No write leaves a half-written file: see SafeFile. A write that only adds
+// lines at the end of the file (a new section, or a new key of the last
+// section) appends them; any other write replaces the file. To know that a
+// section is new without reading the whole file each time, the last files
+// used stay parsed in memory, and every call first checks that the file on
+// disk is still the one parsed (same file, size and modification time) and
+// reads it again on any difference.
+//
+// Names and values the format cannot hold (see IniProfile.cpp) are stored in a
+// reversible form, so a read gives back exactly what was written.
+//
+// One thread only: the user-interface thread.
+class IniProfile {
+public:
+    // The value of `key` in `section`, or `defaultValue` when the file, the
+    // section or the key is missing or the file cannot be read.
+    static QString readString(const QString& path, const QString& section, const QString& key,
+                              const QString& defaultValue);
+
+    // Stores `value` under `key` in `section`. On failure returns false with the
+    // system's reason in `error`, and the file on disk is as it was.
+    static bool writeString(const QString& path, const QString& section, const QString& key,
+                            const QString& value, QString* error = nullptr);
+};

@@ -1,0 +1,99 @@
+#include "TextFile.h"
+
+#include <QStringDecoder>
+#include <QStringEncoder>
+
+namespace {
+
+QStringConverter::Encoding converterFor(TextEncoding encoding) {
+    switch (encoding) {
+    case TextEncoding::Utf16LE:
+        return QStringConverter::Utf16LE;
+    case TextEncoding::Utf16BE:
+        return QStringConverter::Utf16BE;
+    case TextEncoding::Utf8:
+    case TextEncoding::Utf8Bom:
+        break;
+    }
+    return QStringConverter::Utf8;
+}
+
+} // namespace
+
+QString TextFile::decode(const QByteArray& bytes, TextEncoding* encoding) {
+    TextEncoding found = TextEncoding::Utf8;
+    qsizetype markLength = 0;
+    if (bytes.startsWith("\xEF\xBB\xBF")) {
+        found = TextEncoding::Utf8Bom;
+        markLength = 3;
+    } else if (bytes.startsWith("\xFF\xFE")) {
+        found = TextEncoding::Utf16LE;
+        markLength = 2;
+    } else if (bytes.startsWith("\xFE\xFF")) {
+        found = TextEncoding::Utf16BE;
+        markLength = 2;
+    }
+    if (encoding)
+        *encoding = found;
+    // The mark has been cut off: a further U+FEFF is text of the file.
+    QStringDecoder decoder(converterFor(found), QStringConverter::Flag::Stateless |
+                                                    QStringConverter::Flag::ConvertInitialBom);
+    return decoder.decode(QByteArrayView(bytes).sliced(markLength));
+}
+
+QByteArray TextFile::encode(const QString& text, TextEncoding encoding, bool withMark) {
+    QByteArray bytes;
+    if (withMark) {
+        switch (encoding) {
+        case TextEncoding::Utf8Bom:
+            bytes = "\xEF\xBB\xBF";
+            break;
+        case TextEncoding::Utf16LE:
+            bytes = "\xFF\xFE";
+            break;
+        case TextEncoding::Utf16BE:
+            bytes = "\xFE\xFF";
+            break;
+        case TextEncoding::Utf8:
+            break;
+        }
+    }
+    QStringEncoder encoder(converterFor(encoding), QStringConverter::Flag::Stateless);
+    bytes += encoder.encode(text);
+    return bytes;
+}
+
+QStringList TextFile::splitLines(const QString& text) {
+    QStringList lines;
+    qsizetype start = 0;
+    const qsizetype size = text.size();
+    for (qsizetype i = 0; i < size; ++i) {
+        const QChar c = text.at(i);
+        if (c != QLatin1Char('\r') && c != QLatin1Char('\n'))
+            continue;
+        lines.append(text.mid(start, i - start));
+        if (c == QLatin1Char('\r') && i + 1 < size && text.at(i + 1) == QLatin1Char('\n'))
+            ++i;
+        start = i + 1;
+    }
+    if (start < size)
+        lines.append(text.mid(start));
+    return lines;
+}
+
+QString TextFile::joinLines(const QStringList& lines) {
+    QString text;
+    qsizetype length = 0;
+    for (const QString& line : lines)
+        length += line.size() + 2;
+    text.reserve(length);
+    for (const QString& line : lines) {
+        text += line;
+        text += QLatin1String("\r\n");
+    }
+    return text;
+}
+
+bool TextFile::endsWithLineBreak(const QString& text) {
+    return text.endsWith(QLatin1Char('\r')) || text.endsWith(QLatin1Char('\n'));
+}

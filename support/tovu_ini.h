@@ -1,0 +1,79 @@
+#pragma once
+
+#include "Exception.h"
+
+#include <QString>
+#include <QStringList>
+
+class QWidget;
+
+// Settings file access, window position persistence, log tidying and the
+// program-name routines.
+//
+// Every settings routine takes the settings file's path last; an empty path
+// means the default settings file beside the program (GetDefaultIniPath).
+// Failed writes raise EIniFileException, an unreadable stored window position
+// raises EConvertError, and the log tidying raises EFOpenError or EFCreateError.
+
+using TarrayOfString = QStringList;
+
+// --- Program names ---------------------------------------------------------
+
+// The program file's name without folder and extension, a to z upper-cased.
+QString GetUpperExeName();
+// The program's folder, ending in "/", in the letter case it has on disk.
+QString GetExeFolder();
+// The program file's name without folder and extension; a to z upper-cased
+// only when UpperCase is set.
+QString GetExeBaseName(bool UpperCase);
+// The program's full path with its extension replaced by ".INI" (appended when
+// it has none); empty when it cannot be worked out. Never raises.
+QString GetDefaultIniPath();
+
+// --- Values ----------------------------------------------------------------
+
+void WriteIniString(const QString& Section, const QString& Key, const QString& Value,
+                    const QString& IniPath);
+// The stored value (an empty one included), else Default; at most 2047 characters.
+QString ReadIniString(const QString& Section, const QString& Key, const QString& Default,
+                      const QString& IniPath);
+void WriteIniInteger(const QString& Section, const QString& Key, int Value, const QString& IniPath);
+// Stored as "1" or "0".
+void WriteIniBool(const QString& Section, const QString& Key, bool Value, const QString& IniPath);
+// True when the stored text is integer text other than 0; Default when it is
+// missing or no integer text.
+bool ReadIniBool(const QString& Section, const QString& Key, bool Default, const QString& IniPath);
+
+// --- Integer text ----------------------------------------------------------
+
+// Integer text: blanks (spaces) at the start, an optional "+" or "-", then
+// either a hexadecimal number ("$", "x" or "0x", either case, then hexadecimal
+// digits; taken as a 32-bit pattern, negated after "-") or decimal digits
+// whose signed value fits in 32 bits, and nothing after the digits.
+bool TryStrToInt(const QString& S, int& Value);
+// As TryStrToInt; raises EConvertError for a text that is no integer text.
+int StrToInt(const QString& S);
+
+// --- Window position -------------------------------------------------------
+
+// Stores "left:top:width:height" under the window's objectName, in the section
+// named after the program file: the top-left corner of the window with its
+// frame, and the window's own width and height (the desktop's frame aside, as
+// it is unknown until the window is shown).
+void SaveFormPosition(const QWidget& Form, const QString& IniPath);
+// Applies the stored position and size, pulled into the primary screen's
+// available area: a left edge beyond its width is moved back, a negative top
+// becomes 0, width and height are capped at the area's.
+void RestoreFormPosition(QWidget& Form, const QString& IniPath);
+// Text cut at every Delimiter; a last empty part is dropped.
+void SplitToArray(const QString& Text, const QString& Delimiter, TarrayOfString& Parts);
+
+// --- Log tidying -----------------------------------------------------------
+
+// Puts the sections of an INI-structured file in alphabetical order (letter
+// case aside), each keeping its lines; lines before the first section stay on
+// top, behind one added empty line.
+void SortIniSections(const QString& Path);
+// One empty line before each section line, runs of empty lines thinned, no
+// empty line at the top; with AfterHeaderToo a line break after each header too.
+void SeparateIniSections(const QString& Path, bool AfterHeaderToo);

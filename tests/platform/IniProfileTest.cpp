@@ -1,0 +1,327 @@
+#include "IniProfile.h"
+
+#include "FileSizeLimit.h"
+#include "TextFiles.h"
+
+#include <QFile>
+#include <QFileInfo>
+#include <QStringEncoder>
+#include <QTemporaryDir>
+
+#include <gtest/gtest.h>
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+using namespace textfiles;
+
+namespace {
+
+class IniProfileTest : public ::testing::Test {
+protected:
+    void SetUp() override { ASSERT_TRUE(tmp.isValid()); }
+    QString file(const QString& name = "test.ini") const { return tmp.path() + "/" + name; }
+
+    QTemporaryDir tmp;
+};
+
+struct PlacementCase {
+    const char* what;
+    QByteArray before; // null: no file
+    const char* section;
+    const char* key;
+    const char* value;
+    QByteArray after;
+};
+
+TEST_F(IniProfileTest, PlacesWritesByTheProfileRules) {
+    const PlacementCase cases[] = {
+        {"existing key replaced in place, case aside, key spelling kept",
+         "[Opts]\r\nA=1\r\nB=2\r\nC=3\r\n", "OPTS", "b", "9", "[Opts]\r\nA=1\r\nB=9\r\nC=3\r\n"},
+        {"accented names match in any case", "[Été]\r\nclé=1\r\n", "ÉTÉ", "CLÉ", "2",
+         "[Été]\r\nclé=2\r\n"},
+        {"new key after the last line of an earlier section, before its blank lines",
+         "[A]\r\nx=1\r\n\r\n[B]\r\ny=2\r\n", "a", "z", "3",
+         "[A]\r\nx=1\r\nz=3\r\n\r\n[B]\r\ny=2\r\n"},
+        {"new key at the end of the last section", "[A]\r\nx=1\r\n[B]\r\ny=2\r\n", "B", "z", "3",
+         "[A]\r\nx=1\r\n[B]\r\ny=2\r\nz=3\r\n"},
+        {"new section at the end, after a last line without a break", "[A]\r\nx=1", "B", "y", "2",
+         "[A]\r\nx=1\r\n[B]\r\ny=2\r\n"},
+        {"keys before the first section are never matched", "x=1\r\n[A]\r\n", "A", "x", "2",
+         "x=1\r\n[A]\r\nx=2\r\n"},
+        {"comments and odd lines kept and never matched",
+         "; note\r\n[A]\r\njunk line\r\n;x=9\r\n  x = 1 \r\n", "A", "x", "2",
+         "; note\r\n[A]\r\njunk line\r\n;x=9\r\nx=2\r\n"},
+        {"blanks around a section name", "  [ A ]  \r\nx=1\r\n", "a", "x", "2",
+         "  [ A ]  \r\nx=2\r\n"},
+        {"a rewrite ends every line with CR LF", "[A]\nx=1\n[B]\ry=1\n", "A", "x", "5",
+         "[A]\r\nx=5\r\n[B]\r\ny=1\r\n"},
+        {"an empty value is a value", "[A]\r\nx=1\r\n", "A", "x", "", "[A]\r\nx=\r\n"},
+        {"the first of two equal sections wins", "[A]\r\nx=1\r\n[B]\r\n[a]\r\nx=2\r\n", "A", "x",
+         "9", "[A]\r\nx=9\r\n[B]\r\n[a]\r\nx=2\r\n"},
+        {"a missing file is created", QByteArray(), "A", "x", "1", "[A]\r\nx=1\r\n"},
+        {"an empty file", "", "A", "x", "1", "[A]\r\nx=1\r\n"},
+        {"quotes are part of a value", "[A]\r\n", "A", "q", "\"a b\"", "[A]\r\nq=\"a b\"\r\n"},
+    };
+    for (const PlacementCase& c : cases) {
+        SCOPED_TRACE(c.what);
+        const QString path = file(QString::fromUtf8(c.what).left(20));
+        if (!c.before.isNull()) {
+            ASSERT_TRUE(writeBytes(path, c.before));
+        }
+        QString error;
+        ASSERT_TRUE(IniProfile::writeString(path, QString::fromUtf8(c.section),
+                                            QString::fromUtf8(c.key), QString::fromUtf8(c.value),
+                                            &error))
+            << error.toStdString();
+        EXPECT_EQ(readBytes(path), c.after);
+    }
+}
+
+TEST_F(IniProfileTest, ReadsByTheSameRules) {
+    ASSERT_TRUE(writeBytes(file(), "k=before\r\n"
+                                   "; c=comment\r\n"
+                                   "[Sec]\r\n"
+                                   "  Spaced  =  hello  world  \r\n"
+                                   "empty=\r\n"
+                                   ";hidden=1\r\n"
+                                   "quoted=\"x\"\r\n"
+                                   "plain line\r\n"
+                                   "[Été]\r\n"
+                                   "Clé=accent\r\n"));
+    struct Case {
+        const char* section;
+        const char* key;
+        const char* expected;
+    };
+    const Case cases[] = {
+        {"sec", "spaced", "hello  world"}, {"Sec", "empty", ""},     {"Sec", "quoted", "\"x\""},
+        {"Sec", "k", "default"},           {"", "k", "default"},     {"Sec", ";hidden", "default"},
+        {"Sec", "plain line", "default"},  {"ÉTÉ", "CLÉ", "accent"}, {"Missing", "x", "default"},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(IniProfile::readString(file(), QString::fromUtf8(c.section),
+                                         QString::fromUtf8(c.key), "default"),
+                  QString::fromUtf8(c.expected))
+            << c.section << "/" << c.key;
+    }
+    EXPECT_EQ(IniProfile::readString(file("none.ini"), "Sec", "empty", "default"), "default");
+}
+
+TEST_F(IniProfileTest, KeepsTheByteOrderMarkAndEncoding) {
+    struct Case {
+        const char* name;
+        QByteArray mark;
+        QStringConverter::Encoding encoding;
+    };
+    const Case cases[] = {
+        {"utf8", "", QStringConverter::Utf8},
+        {"utf8bom", "\xEF\xBB\xBF", QStringConverter::Utf8},
+        {"utf16le", "\xFF\xFE", QStringConverter::Utf16LE},
+        {"utf16be", "\xFE\xFF", QStringConverter::Utf16BE},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        QStringEncoder encode(c.encoding);
+        const auto bytesOf = [&](const QString& text) {
+            return c.mark + QByteArray(encode.encode(text));
+        };
+        const QString path = file(c.name);
+        ASSERT_TRUE(writeBytes(path, bytesOf("[Été]\r\nclé=à\r\n")));
+        EXPECT_EQ(IniProfile::readString(path, "été", "CLÉ", ""), "à");
+        ASSERT_TRUE(IniProfile::writeString(path, "Été", "clé", "ô")); // rewrite
+        ASSERT_TRUE(IniProfile::writeString(path, "Hé", "ü", "ß"));    // append
+        EXPECT_EQ(readBytes(path), bytesOf("[Été]\r\nclé=ô\r\n[Hé]\r\nü=ß\r\n"));
+    }
+}
+
+TEST_F(IniProfileTest, AppendsOnlyAddedLinesAndReplacesTheFileOtherwise) {
+    const QString path = file();
+    ASSERT_TRUE(IniProfile::writeString(path, "A", "x", "1"));
+    const quint64 created = inodeOf(path);
+
+    ASSERT_TRUE(IniProfile::writeString(path, "B", "y", "2")); // new section
+    ASSERT_TRUE(IniProfile::writeString(path, "b", "z", "3")); // new key of the last section
+    EXPECT_EQ(inodeOf(path), created) << "an addition at the end must append";
+
+    ASSERT_TRUE(IniProfile::writeString(path, "A", "w", "4")); // key of an earlier section
+    const quint64 rewritten = inodeOf(path);
+    EXPECT_NE(rewritten, created);
+    ASSERT_TRUE(IniProfile::writeString(path, "B", "y", "5")); // replacement in place
+    EXPECT_NE(inodeOf(path), rewritten);
+
+    EXPECT_EQ(readBytes(path), "[A]\r\nx=1\r\nw=4\r\n[B]\r\ny=5\r\nz=3\r\n");
+    EXPECT_EQ(entriesOf(tmp.path()), QStringList{"test.ini"});
+}
+
+TEST_F(IniProfileTest, SeesEveryChangeMadeBehindItsBack) {
+    const QString path = file();
+    ASSERT_TRUE(IniProfile::writeString(path, "A", "x", "1"));
+    ASSERT_EQ(IniProfile::readString(path, "A", "x", ""), "1");
+    struct stat before {};
+    ASSERT_EQ(::stat(QFile::encodeName(path).constData(), &before), 0);
+
+    // Another program replaces the file by one of the same size and the same
+    // modification time: only its identity tells it apart.
+    const QString other = file("other.ini");
+    ASSERT_TRUE(writeBytes(other, "[A]\r\nx=2\r\n"));
+    const timespec times[2] = {before.st_atim, before.st_mtim};
+    ASSERT_EQ(::utimensat(AT_FDCWD, QFile::encodeName(other).constData(), times, 0), 0);
+    ASSERT_EQ(::rename(QFile::encodeName(other).constData(), QFile::encodeName(path).constData()),
+              0);
+    EXPECT_EQ(IniProfile::readString(path, "A", "x", ""), "2");
+
+    // Changed in place, same size: the modification time differs.
+    {
+        QFile edit(path);
+        ASSERT_TRUE(edit.open(QIODevice::ReadWrite));
+        ASSERT_TRUE(edit.seek(7));
+        ASSERT_EQ(edit.write("7"), 1);
+    }
+    struct stat edited {};
+    ASSERT_EQ(::stat(QFile::encodeName(path).constData(), &edited), 0);
+    timespec later[2] = {edited.st_atim, edited.st_mtim};
+    later[1].tv_nsec = (later[1].tv_nsec + 1) % 1000000000;
+    ASSERT_EQ(::utimensat(AT_FDCWD, QFile::encodeName(path).constData(), later, 0), 0);
+    EXPECT_EQ(IniProfile::readString(path, "A", "x", ""), "7");
+
+    // A section added by someone else is not added a second time.
+    {
+        QFile edit(path);
+        ASSERT_TRUE(edit.open(QIODevice::Append));
+        edit.write("[B]\r\ny=1\r\n");
+    }
+    ASSERT_TRUE(IniProfile::writeString(path, "B", "y", "3"));
+    EXPECT_EQ(readBytes(path), "[A]\r\nx=7\r\n[B]\r\ny=3\r\n");
+
+    // Deleted: the next write creates it anew.
+    ASSERT_TRUE(QFile::remove(path));
+    EXPECT_EQ(IniProfile::readString(path, "A", "x", "gone"), "gone");
+    ASSERT_TRUE(IniProfile::writeString(path, "C", "z", "1"));
+    EXPECT_EQ(readBytes(path), "[C]\r\nz=1\r\n");
+}
+
+TEST_F(IniProfileTest, NeverCreatesTheFolder) {
+    const QString path = tmp.path() + "/missing/test.ini";
+    QString error;
+    EXPECT_FALSE(IniProfile::writeString(path, "A", "x", "1", &error));
+    EXPECT_FALSE(error.isEmpty());
+    EXPECT_FALSE(QFile::exists(tmp.path() + "/missing"));
+    EXPECT_FALSE(IniProfile::writeString(QString(), "A", "x", "1"));
+    EXPECT_FALSE(IniProfile::writeString(tmp.path(), "A", "x", "1")) << "a folder is no file";
+}
+
+TEST_F(IniProfileTest, FailedWriteLeavesTheOldFileWhole) {
+    const QString path = file();
+    const QByteArray original = "[A]\r\nx=" + QByteArray(3000, 'a') + "\r\n[B]\r\ny=1\r\n";
+    ASSERT_TRUE(writeBytes(path, original));
+    ASSERT_EQ(IniProfile::readString(path, "B", "y", ""), "1");
+    const QString big(5000, QLatin1Char('b'));
+    {
+        FileSizeLimit limit(4096);
+        QString error;
+        EXPECT_FALSE(IniProfile::writeString(path, "A", "x", big, &error)); // rewrite
+        EXPECT_FALSE(error.isEmpty());
+        EXPECT_FALSE(IniProfile::writeString(path, "B", "z", big)); // append
+        EXPECT_FALSE(IniProfile::writeString(path, "C", "z", big)); // append
+    }
+    EXPECT_EQ(readBytes(path), original);
+    EXPECT_EQ(entriesOf(tmp.path()), QStringList{"test.ini"}) << "no temporary file left";
+    ASSERT_TRUE(IniProfile::writeString(path, "B", "z", "2"));
+    EXPECT_EQ(readBytes(path), original + "z=2\r\n");
+}
+
+TEST_F(IniProfileTest, WritesThroughALinkAndKeepsPermissions) {
+    const QString target = file("real.ini");
+    const QString link = file("link.ini");
+    ASSERT_TRUE(writeBytes(target, "[A]\r\nx=1\r\n"));
+    ASSERT_EQ(::chmod(QFile::encodeName(target).constData(), 0640), 0);
+    ASSERT_TRUE(QFile::link(target, link));
+
+    ASSERT_TRUE(IniProfile::writeString(link, "A", "x", "2")); // rewrite
+    ASSERT_TRUE(IniProfile::writeString(link, "B", "y", "3")); // append
+
+    EXPECT_TRUE(QFileInfo(link).isSymLink());
+    EXPECT_EQ(readBytes(target), "[A]\r\nx=2\r\n[B]\r\ny=3\r\n");
+    struct stat st {};
+    ASSERT_EQ(::stat(QFile::encodeName(target).constData(), &st), 0);
+    EXPECT_EQ(st.st_mode & 07777, 0640u);
+}
+
+TEST_F(IniProfileTest, ReadOnlyFileIsNotWritten) {
+    if (::geteuid() == 0)
+        GTEST_SKIP() << "the super-user may write any file";
+    const QString path = file();
+    ASSERT_TRUE(writeBytes(path, "[A]\r\nx=1\r\n"));
+    ASSERT_EQ(::chmod(QFile::encodeName(path).constData(), 0444), 0);
+    EXPECT_FALSE(IniProfile::writeString(path, "A", "x", "2")); // rewrite
+    EXPECT_FALSE(IniProfile::writeString(path, "B", "y", "3")); // append
+    EXPECT_EQ(readBytes(path), "[A]\r\nx=1\r\n");
+}
+
+TEST_F(IniProfileTest, StoresAnyNameAndValueReversibly) {
+    const QString nul(QChar(0));
+    const QStringList sections = {"Plain",
+                                  "a]b",
+                                  "x\ny",
+                                  " lead",
+                                  "trail\t",
+                                  "%~mark",
+                                  "50%",
+                                  "photo[1].jpg",
+                                  "a=b",
+                                  "",
+                                  "line\r\n[OPTIONS]\r\nDOSSIER=/"};
+    const QStringList keys = {"k",   "k=v", "[k",    ";k",     "a\r\nb", "nul" + nul,
+                              " k ", "%~",  "%~%0A", "a;b[c]", ""};
+    const QStringList values = {
+        "v",     "line1\r\nline2",   " v ", "%~", "=", "[x]", "\n", "tab\t", "",
+        "50%0A", "nul" + nul + "end"};
+    const auto valueFor = [&](int s, int k) {
+        return QString::number(s) + ":" + values[k];
+    };
+    const QString path = file();
+    for (int s = 0; s < sections.size(); ++s) {
+        for (int k = 0; k < keys.size(); ++k)
+            ASSERT_TRUE(IniProfile::writeString(path, sections[s], keys[k], valueFor(s, k)));
+    }
+    for (int s = 0; s < sections.size(); ++s) {
+        for (int k = 0; k < keys.size(); ++k)
+            EXPECT_EQ(IniProfile::readString(path, sections[s], keys[k], "?"), valueFor(s, k))
+                << s << " / " << k;
+    }
+    for (const QString& value : values) {
+        ASSERT_TRUE(IniProfile::writeString(path, "Values", "v", value));
+        EXPECT_EQ(IniProfile::readString(path, "Values", "v", "?"), value);
+    }
+
+    // One line per section and per key: no name or value added a line.
+    const QStringList lines = QString::fromUtf8(readBytes(path)).split("\r\n");
+    EXPECT_EQ(lines.size(), sections.size() * (keys.size() + 1) + 2 + 1);
+    int headers = 0;
+    for (const QString& line : lines)
+        headers += line.startsWith('[') ? 1 : 0;
+    EXPECT_EQ(headers, sections.size() + 1);
+
+    // Names and values that need no stored form are stored as they are.
+    for (const char* kept : {"[Plain]", "[50%]", "[a=b]", "[]", "k=0:v", "a;b[c]=0:50%0A"})
+        EXPECT_TRUE(lines.contains(QString::fromUtf8(kept))) << kept;
+}
+
+TEST_F(IniProfileTest, StoredFormsFollowTheCaseRuleAndStayApart) {
+    const QString path = file();
+    ASSERT_TRUE(IniProfile::writeString(path, "A\nB", "K\rEY", "1"));
+    EXPECT_EQ(IniProfile::readString(path, "a\nb", "k\rey", "?"), "1");
+    ASSERT_TRUE(IniProfile::writeString(path, "a\nb", "k\rey", "2"));
+    EXPECT_EQ(IniProfile::readString(path, "A\nB", "K\rEY", "?"), "2");
+
+    // Texts that a plain or a stored form could confuse remain distinct.
+    const QStringList apart = {"a\nb", "a%0Ab", "%~a%0Ab", "a\rb", "a b", "a b ", " a b", "a\tb"};
+    for (int i = 0; i < apart.size(); ++i)
+        ASSERT_TRUE(IniProfile::writeString(path, "S", apart[i], QString::number(i)));
+    for (int i = 0; i < apart.size(); ++i)
+        EXPECT_EQ(IniProfile::readString(path, "S", apart[i], "?"), QString::number(i)) << i;
+}
+
+} // namespace

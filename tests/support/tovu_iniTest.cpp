@@ -1,0 +1,249 @@
+#include "tovu_ini.h"
+
+#include "FileSizeLimit.h"
+#include "ProgramPath.h"
+#include "TextFiles.h"
+
+#include <QDir>
+#include <QFile>
+#include <QTemporaryDir>
+
+#include <gtest/gtest.h>
+
+#include <climits>
+
+using namespace textfiles;
+
+namespace {
+
+// Places "the program" in a temporary folder for the test's duration.
+class TovuIniTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        ASSERT_TRUE(tmp.isValid());
+        placeProgram("Outils/Tri.bis.exe");
+    }
+    void TearDown() override { ProgramPath::setForTesting(QString()); }
+
+    void placeProgram(const QString& relative) {
+        const QString path = tmp.path() + "/" + relative;
+        QDir().mkpath(path.left(path.lastIndexOf('/')));
+        ProgramPath::setForTesting(path);
+    }
+    QString file(const QString& name) const { return tmp.path() + "/" + name; }
+
+    QTemporaryDir tmp;
+};
+
+TEST_F(TovuIniTest, NameRoutinesCutTheProgramPath) {
+    struct Case {
+        const char* program;
+        const char* upper;
+        const char* base;
+        const char* folder;
+        const char* ini;
+    };
+    const Case cases[] = {
+        {"Outils/Tri.bis.exe", "TRI.BIS", "Tri.bis", "Outils/", "Outils/Tri.bis.INI"},
+        {"ÉTÉ/Éclair", "ÉCLAIR", "Éclair", "ÉTÉ/", "ÉTÉ/Éclair.INI"},
+        {"été/éclair.bin", "éCLAIR", "éclair", "été/", "été/éclair.INI"},
+        {"Bin.d/prog", "PROG", "prog", "Bin.d/", "Bin.d/prog.INI"},
+        {"Bin/SortivaneParDate", "SORTIVANEPARDATE", "SortivaneParDate", "Bin/",
+         "Bin/SortivaneParDate.INI"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.program);
+        placeProgram(QString::fromUtf8(c.program));
+        EXPECT_EQ(GetUpperExeName(), QString::fromUtf8(c.upper));
+        EXPECT_EQ(GetExeBaseName(true), QString::fromUtf8(c.upper));
+        EXPECT_EQ(GetExeBaseName(false), QString::fromUtf8(c.base));
+        EXPECT_EQ(GetExeFolder(), file(QString::fromUtf8(c.folder)));
+        EXPECT_EQ(GetDefaultIniPath(), file(QString::fromUtf8(c.ini)));
+    }
+}
+
+TEST_F(TovuIniTest, EmptyPathIsTheDefaultFileAndABlankIsAPath) {
+    WriteIniString("OPTIONS", "DOSSIER", "/srv/photos", QString());
+    EXPECT_EQ(readBytes(GetDefaultIniPath()), "[OPTIONS]\r\nDOSSIER=/srv/photos\r\n");
+    EXPECT_EQ(ReadIniString("options", "dossier", "", QString()), "/srv/photos");
+
+    const QString previous = QDir::currentPath();
+    ASSERT_TRUE(QDir::setCurrent(tmp.path()));
+    WriteIniBool("OPTIONS", "A", true, " ");
+    QDir::setCurrent(previous);
+    EXPECT_EQ(readBytes(file(" ")), "[OPTIONS]\r\nA=1\r\n");
+}
+
+TEST_F(TovuIniTest, WritesIntegersAndBooleansInTheirTextForm) {
+    const QString path = file("s.ini");
+    WriteIniInteger("S", "neg", -5, path);
+    WriteIniInteger("S", "min", INT_MIN, path);
+    WriteIniInteger("S", "zero", 0, path);
+    WriteIniBool("S", "yes", true, path);
+    WriteIniBool("S", "no", false, path);
+    EXPECT_EQ(readBytes(path), "[S]\r\nneg=-5\r\nmin=-2147483648\r\nzero=0\r\nyes=1\r\nno=0\r\n");
+}
+
+TEST_F(TovuIniTest, ReadIniBoolTakesIntegerTextElseTheDefault) {
+    const QString path = file("b.ini");
+    struct Case {
+        const char* stored; // nullptr: no key
+        bool withFalseDefault;
+        bool withTrueDefault;
+    };
+    const Case cases[] = {
+        {nullptr, false, true}, {"", false, true},           {"oui", false, true},
+        {"0x", false, true},    {"4294967296", false, true}, {"2147483648", false, true},
+        {"1 ", false, true},    {"1", true, true},           {"-1", true, true},
+        {"2", true, true},      {"+1", true, true},          {"$A", true, true},
+        {"0x10", true, true},   {" 7", true, true},          {"0", false, false},
+        {"00", false, false},   {"0x0", false, false},       {"-0", false, false},
+    };
+    int n = 0;
+    for (const Case& c : cases) {
+        const QString key = QString::number(n++);
+        if (c.stored)
+            WriteIniString("B", key, QString::fromUtf8(c.stored), path);
+        EXPECT_EQ(ReadIniBool("B", key, false, path), c.withFalseDefault)
+            << (c.stored ? c.stored : "(none)");
+        EXPECT_EQ(ReadIniBool("B", key, true, path), c.withTrueDefault)
+            << (c.stored ? c.stored : "(none)");
+    }
+}
+
+TEST(IntegerText, AcceptsThePlatformSyntaxOnly) {
+    struct Case {
+        const char* text;
+        bool valid;
+        int value;
+    };
+    const Case cases[] = {
+        {"0", true, 0},
+        {"00", true, 0},
+        {"42", true, 42},
+        {"+42", true, 42},
+        {"-42", true, -42},
+        {"   42", true, 42},
+        {"2147483647", true, INT_MAX},
+        {"-2147483648", true, INT_MIN},
+        {"0000000000002147483647", true, INT_MAX},
+        {"$A", true, 10},
+        {"$a", true, 10},
+        {"x1F", true, 31},
+        {"X1f", true, 31},
+        {"0x10", true, 16},
+        {"0X10", true, 16},
+        {"-$A", true, -10},
+        {" +0x10", true, 16},
+        {"$FFFFFFFF", true, -1},
+        {"$80000000", true, INT_MIN},
+        {"-$FFFFFFFF", true, 1},
+        {"$000000000FF", true, 255},
+        {"$100000000", false, 0},
+        {"2147483648", false, 0},
+        {"-2147483649", false, 0},
+        {"99999999999999999999", false, 0},
+        {"", false, 0},
+        {" ", false, 0},
+        {"+", false, 0},
+        {"-", false, 0},
+        {"$", false, 0},
+        {"0x", false, 0},
+        {"x", false, 0},
+        {"42 ", false, 0},
+        {"4 2", false, 0},
+        {"\t42", false, 0},
+        {"- 42", false, 0},
+        {"+-42", false, 0},
+        {"1.0", false, 0},
+        {"1e3", false, 0},
+        {"$G", false, 0},
+        {"0x1G", false, 0},
+        {"\uFF11", false, 0}, // full-width digit
+    };
+    for (const Case& c : cases) {
+        int value = 12345;
+        EXPECT_EQ(TryStrToInt(QString::fromUtf8(c.text), value), c.valid) << c.text;
+        if (c.valid) {
+            EXPECT_EQ(value, c.value) << c.text;
+            EXPECT_EQ(StrToInt(QString::fromUtf8(c.text)), c.value) << c.text;
+        } else {
+            EXPECT_EQ(value, 12345) << c.text;
+        }
+    }
+    try {
+        StrToInt("4 2");
+        ADD_FAILURE() << "no conversion error";
+    } catch (const Exception& e) {
+        EXPECT_EQ(e.message(), QString::fromUtf8("''4 2'' n'est pas une valeur entière valide"));
+        EXPECT_NE(dynamic_cast<const EConvertError*>(&e), nullptr);
+    }
+}
+
+TEST_F(TovuIniTest, ReadsAreCutAt2047Characters) {
+    const QString path = file("long.ini");
+    const QString longText(2500, QLatin1Char('x'));
+    WriteIniString("S", "long", longText, path);
+    EXPECT_EQ(ReadIniString("S", "long", "", path), longText.left(2047));
+    EXPECT_EQ(ReadIniString("S", "absent", longText, path), longText.left(2047));
+    const QString exact(2047, QLatin1Char('y'));
+    WriteIniString("S", "exact", exact, path);
+    EXPECT_EQ(ReadIniString("S", "exact", "", path), exact);
+    EXPECT_EQ(ReadIniString("S", "long", "default", file("missing.ini")), "default");
+}
+
+TEST_F(TovuIniTest, FailedWriteRaisesNamingThePath) {
+    const QString path = file("no/such/folder/s.ini");
+    for (int routine = 0; routine < 3; ++routine) {
+        try {
+            if (routine == 0)
+                WriteIniString("S", "k", "v", path);
+            else if (routine == 1)
+                WriteIniInteger("S", "k", 1, path);
+            else
+                WriteIniBool("S", "k", true, path);
+            ADD_FAILURE() << "no exception from routine " << routine;
+        } catch (const EIniFileException& e) {
+            EXPECT_EQ(e.message(), QString::fromUtf8("Impossible d'écrire dans ") + path);
+        }
+    }
+    EXPECT_FALSE(QDir(file("no")).exists());
+    EXPECT_EQ(ReadIniString("S", "k", "d", path), "d");
+
+    // A full disk: the old file stays whole.
+    const QString settings = file("settings.ini");
+    WriteIniString("S", "k", "old", settings);
+    const QByteArray before = readBytes(settings);
+    FileSizeLimit limit(1024);
+    EXPECT_THROW(WriteIniString("S", "k", QString(4000, QLatin1Char('n')), settings),
+                 EIniFileException);
+    EXPECT_EQ(readBytes(settings), before);
+}
+
+TEST(SplitToArray, CutsAtEveryDelimiterAndDropsALastEmptyPart) {
+    struct Case {
+        const char* text;
+        const char* delimiter;
+        QStringList parts;
+    };
+    const Case cases[] = {
+        {"10:20:30:40", ":", {"10", "20", "30", "40"}},
+        {"a::b", ":", {"a", "", "b"}},
+        {"a:", ":", {"a"}},
+        {"a::", ":", {"a", ""}},
+        {":a", ":", {"", "a"}},
+        {"", ":", {}},
+        {"a", ":", {"a"}},
+        {"a--b-c", "--", {"a", "b-c"}},
+        {"a:b", "", {"a:b"}},
+        {"aXbxc", "x", {"aXb", "c"}},
+        {"---", "--", {"", "-"}},
+    };
+    for (const Case& c : cases) {
+        TarrayOfString parts{"stale"};
+        SplitToArray(QString::fromUtf8(c.text), QString::fromUtf8(c.delimiter), parts);
+        EXPECT_EQ(parts, c.parts) << c.text << " / " << c.delimiter;
+    }
+}
+
+} // namespace

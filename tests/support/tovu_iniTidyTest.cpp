@@ -1,0 +1,299 @@
+#include "tovu_ini.h"
+
+#include "FileSizeLimit.h"
+#include "ProgramPath.h"
+#include "TextFiles.h"
+
+#include <QFile>
+#include <QFileInfo>
+#include <QLocale>
+#include <QStringEncoder>
+#include <QTemporaryDir>
+
+#include <gtest/gtest.h>
+
+using namespace textfiles;
+
+namespace {
+
+class LogTidyingTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        ASSERT_TRUE(tmp.isValid());
+        log = tmp.path() + "/_TRACE.LOG";
+    }
+
+    QStringList linesAfter(void (*tidy)(const QString&), const QStringList& lines) {
+        EXPECT_TRUE(writeBytes(log, crlf(lines)));
+        tidy(log);
+        return linesOnDisk();
+    }
+    QStringList linesOnDisk() const {
+        const QByteArray bytes = readBytes(log);
+        EXPECT_TRUE(bytes.isEmpty() || bytes.endsWith("\r\n")) << "every line ends with CR LF";
+        QStringList lines = QString::fromUtf8(bytes).split("\r\n");
+        lines.removeLast();
+        return lines;
+    }
+
+    QTemporaryDir tmp;
+    QString log;
+};
+
+void sortSections(const QString& path) {
+    SortIniSections(path);
+}
+
+void separateSections(const QString& path) {
+    SeparateIniSections(path, false);
+}
+
+void separateAfterHeadersToo(const QString& path) {
+    SeparateIniSections(path, true);
+}
+
+// As the settings save runs them on the trace log.
+void tidyTrace(const QString& path) {
+    SortIniSections(path);
+    SeparateIniSections(path, false);
+}
+
+struct TidyCase {
+    const char* what;
+    QStringList before;
+    QStringList after;
+};
+
+TEST_F(LogTidyingTest, SortPutsSectionsInOrderWithTheirLines) {
+    const TidyCase cases[] = {
+        {"letter case aside",
+         {"[b]", "x=1", "[A]", "y=2", "[c]"},
+         {"[A]", "y=2", "[b]", "x=1", "[c]"}},
+        {"an empty line moves with the section above it",
+         {"[b]", "x=1", "", "[a]", "y=2"},
+         {"[a]", "y=2", "[b]", "x=1", ""}},
+        {"no section line: one empty line added on top", {"a=1", "b=2"}, {"", "a=1", "b=2"}},
+        {"lines before the first section stay on top",
+         {"k=1", "", "[b]", "[a]"},
+         {"", "k=1", "", "[a]", "[b]"}},
+        {"n empty lines become n + 1", {"", "", ""}, {"", "", "", ""}},
+        {"bars, blanks and tabs kept",
+         {"[b]", " a | b\t", "\tc", "|", "[a]"},
+         {"[a]", "[b]", " a | b\t", "\tc", "|"}},
+        {"a blank before [ makes no section line", {"[b]", " [a]", "[c]"}, {"[b]", " [a]", "[c]"}},
+        {"lines with quotes come back unchanged",
+         {"[b]", "k=\"x y\" z", "\"", "\"|\"", "[a]", "v=\""},
+         {"[a]", "v=\"", "[b]", "k=\"x y\" z", "\"", "\"|\""}},
+        {"the quote sorts before [", {"[[x]", "1", "[\"x]", "2"}, {"[\"x]", "2", "[[x]", "1"}},
+        {"a section line needs no closing bracket", {"[b", "[a]"}, {"[a]", "[b"}},
+        {"equal sections keep their order",
+         {"[A]", "1", "[a]", "2", "[A]", "3"},
+         {"[A]", "1", "[a]", "2", "[A]", "3"}},
+    };
+    for (const TidyCase& c : cases) {
+        SCOPED_TRACE(c.what);
+        EXPECT_EQ(linesAfter(sortSections, c.before), c.after);
+    }
+}
+
+TEST_F(LogTidyingTest, SortFollowsTheUserLocale) {
+    const QLocale previous;
+    for (const QLocale& locale : {QLocale::c(), QLocale(QLocale::French, QLocale::France)}) {
+        SCOPED_TRACE(locale.name().toStdString());
+        QLocale::setDefault(locale);
+        EXPECT_EQ(linesAfter(sortSections, {"[[x]", "[\"x]", "[B]", "[a]", "k=1"}),
+                  (QStringList{"[\"x]", "[[x]", "[a]", "k=1", "[B]"}))
+            << "quote before [, then letters without regard to case";
+        EXPECT_EQ(linesAfter(sortSections, {"k=0", "[\"]", "[[]"}),
+                  (QStringList{"", "k=0", "[\"]", "[[]"}));
+    }
+    QLocale::setDefault(QLocale(QLocale::French, QLocale::France));
+    EXPECT_EQ(linesAfter(sortSections, {"[f]", "[été]", "[Ete]", "[zèbre]", "[Zebre]"}),
+              (QStringList{"[Ete]", "[été]", "[f]", "[Zebre]", "[zèbre]"}))
+        << "accents count after letters, case does not";
+    QLocale::setDefault(previous);
+}
+
+TEST_F(LogTidyingTest, SortLeavesMissingAndEmptyFilesAlone) {
+    SortIniSections(log);
+    EXPECT_FALSE(QFile::exists(log));
+
+    for (const QByteArray& content : {QByteArray(""), QByteArray("\xEF\xBB\xBF")}) {
+        ASSERT_TRUE(writeBytes(log, content));
+        const quint64 inode = inodeOf(log);
+        SortIniSections(log);
+        EXPECT_EQ(readBytes(log), content);
+        EXPECT_EQ(inodeOf(log), inode) << "not rewritten";
+    }
+}
+
+TEST_F(LogTidyingTest, SeparationPutsOneEmptyLineBeforeEachSection) {
+    const TidyCase cases[] = {
+        {"one empty line between sections",
+         {"[A]", "k=v", "[B]", "k=v"},
+         {"[A]", "k=v", "", "[B]", "k=v"}},
+        {"twice the same header", {"[A]", "x", "[A]", "y"}, {"[A]", "x", "", "[A]", "y"}},
+        {"empty lines only", {"", "", ""}, {}},
+        {"empty lines at the top removed, a line of blanks kept",
+         {"", "", " ", "[A]"},
+         {" ", "", "[A]"}},
+        {"three empty lines become two", {"a", "", "", "", "b"}, {"a", "", "", "b"}},
+        {"four become three", {"a", "", "", "", "", "b"}, {"a", "", "", "", "b"}},
+        {"an existing empty line before a header stays one",
+         {"[A]", "x", "", "[B]", "y"},
+         {"[A]", "x", "", "[B]", "y"}},
+        {"brackets inside lines never cut them",
+         {"[/home/[A]/photos]", "photo[1].jpg=/home/[A]/photos/photo[1].jpg", "[B]", "k=v [B]",
+          "x=[/home/[A]/photos]"},
+         {"[/home/[A]/photos]", "photo[1].jpg=/home/[A]/photos/photo[1].jpg", "", "[B]", "k=v [B]",
+          "x=[/home/[A]/photos]"}},
+        {"a header with text after its bracket",
+         {"x", "[A] trailing", "y"},
+         {"x", "", "[A] trailing", "y"}},
+        {"a header line that begins with another header text",
+         {"[A]", "1", "[A] [B]", "2"},
+         {"[A]", "1", "", "[A] [B]", "2"}},
+        {"a line break of another kind ends no line",
+         {"k=a\u2028[B]", "[B]"},
+         {"k=a\u2028[B]", "", "[B]"}},
+        {"a blank before [ is no header line",
+         {"a", " [B]", "[]", "[x"},
+         {"a", " [B]", "[]", "[x"}},
+    };
+    for (const TidyCase& c : cases) {
+        SCOPED_TRACE(c.what);
+        EXPECT_EQ(linesAfter(separateSections, c.before), c.after);
+    }
+    // A second run changes a tidy file no more, and thins runs further.
+    EXPECT_EQ(linesAfter(separateSections, {"[A]", "k=v", "", "[B]", "k=v"}),
+              (QStringList{"[A]", "k=v", "", "[B]", "k=v"}));
+    EXPECT_EQ(linesAfter(separateSections, {"a", "", "", "b"}), (QStringList{"a", "", "b"}));
+}
+
+TEST_F(LogTidyingTest, SeparationCanAlsoBreakAfterEachHeaderText) {
+    const TidyCase cases[] = {
+        {"text after a header goes on its own line", {"[A]x", "[B]"}, {"[A]", "x", "", "[B]", ""}},
+        {"the rest of a cut line is a line for the later header texts",
+         {"[A][B]", "[A]", "[B]"},
+         {"[A]", "", "[B]", "", "", "[A]", "", "[B]", ""}},
+    };
+    for (const TidyCase& c : cases) {
+        SCOPED_TRACE(c.what);
+        EXPECT_EQ(linesAfter(separateAfterHeadersToo, c.before), c.after);
+    }
+}
+
+TEST_F(LogTidyingTest, SettingsSaveTidyingIsStable) {
+    EXPECT_EQ(linesAfter(tidyTrace, {"[b]", "x=1", "[A]", "y=2"}),
+              (QStringList{"[A]", "y=2", "", "[b]", "x=1"}));
+    tidyTrace(log);
+    EXPECT_EQ(linesOnDisk(), (QStringList{"[A]", "y=2", "", "[b]", "x=1"}));
+}
+
+TEST_F(LogTidyingTest, TidyingKeepsTheFileEncoding) {
+    struct Case {
+        const char* name;
+        QByteArray mark;
+        QStringConverter::Encoding encoding;
+    };
+    const Case cases[] = {
+        {"utf8", "", QStringConverter::Utf8},
+        {"utf8bom", "\xEF\xBB\xBF", QStringConverter::Utf8},
+        {"utf16le", "\xFF\xFE", QStringConverter::Utf16LE},
+        {"utf16be", "\xFE\xFF", QStringConverter::Utf16BE},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        QStringEncoder encode(c.encoding);
+        const auto bytesOf = [&](const QString& text) {
+            return c.mark + QByteArray(encode.encode(text));
+        };
+        ASSERT_TRUE(writeBytes(log, bytesOf("[é]\nà=1\n[a]\rb=2")));
+        SortIniSections(log);
+        EXPECT_EQ(readBytes(log), bytesOf("[a]\r\nb=2\r\n[é]\r\nà=1\r\n"));
+        SeparateIniSections(log, false);
+        EXPECT_EQ(readBytes(log), bytesOf("[a]\r\nb=2\r\n\r\n[é]\r\nà=1\r\n"));
+
+        ASSERT_TRUE(writeBytes(log, c.mark));
+        SeparateIniSections(log, false);
+        EXPECT_EQ(readBytes(log), c.mark) << "an empty file is written back empty";
+    }
+}
+
+TEST_F(LogTidyingTest, MissingFileIsNeverCreatedAndEmptyPathIsTheSettingsFile) {
+    SeparateIniSections(log, false);
+    SeparateIniSections(log, true);
+    EXPECT_FALSE(QFile::exists(log));
+    SeparateIniSections(tmp.path(), false); // a folder is no file
+    SortIniSections(tmp.path());
+
+    ProgramPath::setForTesting(tmp.path() + "/prog");
+    ASSERT_TRUE(writeBytes(tmp.path() + "/prog.INI", "[b]\r\n[a]\r\n"));
+    SortIniSections(QString());
+    SeparateIniSections(QString(), false);
+    ProgramPath::setForTesting(QString());
+    EXPECT_EQ(readBytes(tmp.path() + "/prog.INI"), "[a]\r\n\r\n[b]\r\n");
+}
+
+TEST_F(LogTidyingTest, FailedRewriteRaisesAndLeavesTheFileWhole) {
+    QStringList lines;
+    for (int i = 0; i < 300; ++i)
+        lines << QString("[%1]").arg(300 - i) << "source=/home/user/photos/picture.jpg";
+    const QByteArray before = crlf(lines);
+    ASSERT_TRUE(writeBytes(log, before));
+    FileSizeLimit limit(before.size() - 1);
+    try {
+        SortIniSections(log);
+        ADD_FAILURE() << "no file error";
+    } catch (const EFCreateError& e) {
+        EXPECT_TRUE(e.message().startsWith(
+            QString::fromUtf8("Impossible de créer le fichier \"%1\". ").arg(log)))
+            << e.message().toStdString();
+        EXPECT_GT(e.message().size(),
+                  QString("Impossible de créer le fichier \"%1\". ").arg(log).size())
+            << "the system's reason follows";
+    }
+    EXPECT_THROW(SeparateIniSections(log, false), EFCreateError);
+    EXPECT_EQ(readBytes(log), before);
+    EXPECT_EQ(entriesOf(tmp.path()), QStringList{"_TRACE.LOG"});
+}
+
+TEST_F(LogTidyingTest, UnreadableFileRaisesTheOpenError) {
+    // A file whose first bytes cannot be read, even by the super-user.
+    const QString unreadable = "/proc/self/mem";
+    if (!QFileInfo(unreadable).isFile())
+        GTEST_SKIP() << "no " << unreadable.toStdString();
+    for (int routine = 0; routine < 2; ++routine) {
+        try {
+            if (routine == 0)
+                SortIniSections(unreadable);
+            else
+                SeparateIniSections(unreadable, false);
+            ADD_FAILURE() << "no file error from routine " << routine;
+        } catch (const EFOpenError& e) {
+            EXPECT_TRUE(e.message().startsWith(
+                QString::fromUtf8("Impossible d'ouvrir le fichier \"/proc/self/mem\". ")))
+                << e.message().toStdString();
+        }
+    }
+}
+
+TEST_F(LogTidyingTest, ValueRoutinesSeeTheTidiedFile) {
+    WriteIniString("b", "x", "1", log);
+    WriteIniString("a", "y", "2", log);
+    tidyTrace(log);
+    WriteIniString("a", "z", "3", log); // now an earlier section
+    WriteIniString("c", "w", "4", log);
+    EXPECT_EQ(linesOnDisk(), (QStringList{"[a]", "y=2", "z=3", "", "[b]", "x=1", "[c]", "w=4"}));
+
+    // A name holding a line break stays on one line through the tidying.
+    WriteIniString("d", "bad\r\n[a]\r\nname", "v", log);
+    tidyTrace(log);
+    EXPECT_EQ(ReadIniString("d", "bad\r\n[a]\r\nname", "", log), "v");
+    int headers = 0;
+    for (const QString& line : linesOnDisk())
+        headers += line.startsWith('[') ? 1 : 0;
+    EXPECT_EQ(headers, 4);
+}
+
+} // namespace
