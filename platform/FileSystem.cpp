@@ -19,21 +19,6 @@ bool sameTimes(const struct stat& a, const struct stat& b) {
     return a.st_mtim.tv_sec == b.st_mtim.tv_sec && a.st_mtim.tv_nsec == b.st_mtim.tv_nsec;
 }
 
-// Writes all of `data`, resuming after interruptions and short writes.
-int writeAll(int fd, const char* data, qsizetype size) {
-    while (size > 0) {
-        const ssize_t n = ::write(fd, data, size_t(size));
-        if (n < 0) {
-            if (errno == EINTR)
-                continue;
-            return errno;
-        }
-        data += n;
-        size -= n;
-    }
-    return 0;
-}
-
 // Copies the open file `in` into `out`; 0 or an errno value.
 int copyData(int in, int out, const FileSystem::Progress& progress, qint64* copied) {
     std::vector<char> buffer(kChunk);
@@ -48,7 +33,7 @@ int copyData(int in, int out, const FileSystem::Progress& progress, qint64* copi
         }
         if (n == 0)
             break;
-        error = writeAll(out, buffer.data(), n);
+        error = FileSystem::writeAll(out, buffer.data(), n);
         if (error != 0)
             break;
         *copied += n;
@@ -218,4 +203,18 @@ QString FileSystem::reason(int error) {
     if (error == SourceChanged)
         return QStringLiteral("le fichier a changé pendant sa copie");
     return qt_error_string(error);
+}
+
+int FileSystem::writeAll(int fd, const char* data, qsizetype size) {
+    while (size > 0) {
+        const ssize_t n = ::write(fd, data, size_t(size));
+        if (n < 0) {
+            if (errno == EINTR)
+                continue;
+            return errno;
+        }
+        data += n;
+        size -= n;
+    }
+    return 0;
 }

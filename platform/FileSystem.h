@@ -46,5 +46,9 @@ public:
     // two hard links to one file).
     static bool sameEntry(const QByteArray& a, const QByteArray& b);
 
+    // Writes all of `size` bytes, resuming after interruptions and short
+    // writes; 0 or the errno value.
+    static int writeAll(int fd, const char* data, qsizetype size);
+
     static QString reason(int error);
 };

@@ -1,5 +1,7 @@
 #include "SafeFile.h"
 
+#include "FileSystem.h"
+
 #include <QFile>
 #include <QFileInfo>
 #include <QRandomGenerator>
@@ -28,22 +30,6 @@ void setError(QString* error, int code) {
 
 bool isMissing(int code) {
     return code == ENOENT || code == ENOTDIR;
-}
-
-bool writeAll(int fd, const QByteArray& bytes) {
-    const char* data = bytes.constData();
-    qsizetype left = bytes.size();
-    while (left > 0) {
-        const ssize_t done = ::write(fd, data, size_t(left));
-        if (done < 0) {
-            if (errno == EINTR)
-                continue;
-            return false;
-        }
-        data += done;
-        left -= done;
-    }
-    return true;
 }
 
 QString folderOf(const QString& absolutePath) {
@@ -156,7 +142,7 @@ bool SafeFile::replace(const QString& path, const QByteArray& bytes, QString* er
         if (::fchmod(fd, old.st_mode & 07777) != 0)
             return fail(errno);
     }
-    if (!writeAll(fd, bytes) || ::fsync(fd) != 0)
+    if (FileSystem::writeAll(fd, bytes.constData(), bytes.size()) != 0 || ::fsync(fd) != 0)
         return fail(errno);
     struct stat now {};
     if (::fstat(fd, &now) != 0)
@@ -199,7 +185,7 @@ SafeFile::AppendResult SafeFile::append(const QString& path, const QByteArray& b
         ::close(fd);
         return AppendResult::Changed;
     }
-    if (!writeAll(fd, bytes)) {
+    if (FileSystem::writeAll(fd, bytes.constData(), bytes.size()) != 0) {
         const int code = errno;
         [[maybe_unused]] const int cut = ::ftruncate(fd, before.st_size);
         ::close(fd);

@@ -1,3 +1,4 @@
+#include "DropEvents.h"
 #include "RecordingForm.h"
 
 #include "DialogRecorder.h"
@@ -19,22 +20,6 @@
 #include <gtest/gtest.h>
 
 namespace {
-
-bool dropOnto(QWidget* widget, const QStringList& paths) {
-    QMimeData mime;
-    QList<QUrl> urls;
-    for (const QString& path : paths)
-        urls.append(QUrl::fromLocalFile(path));
-    mime.setUrls(urls);
-    const QPoint at = widget->rect().center();
-    QDragEnterEvent enter(at, Qt::CopyAction, &mime, Qt::LeftButton, Qt::NoModifier);
-    QApplication::sendEvent(widget, &enter);
-    if (!enter.isAccepted())
-        return false;
-    QDropEvent drop(at, Qt::CopyAction, &mime, Qt::LeftButton, Qt::NoModifier);
-    QApplication::sendEvent(widget, &drop);
-    return drop.isAccepted();
-}
 
 class Unit1EventsTest : public ::testing::Test {
 protected:
@@ -225,13 +210,13 @@ TEST_F(Unit1EventsTest, FolderComponentsReachTheirHandlers) {
 
 TEST_F(Unit1EventsTest, DropsOnTheWindowGoToTheDropTargetAndOnTheFieldToTheField) {
     showActive();
-    EXPECT_TRUE(dropOnto(form.lbl_derange, {root + "/beta", root + "/alpha"}));
+    EXPECT_TRUE(dropPathsOnto(form.lbl_derange, {root + "/beta", root + "/alpha"}));
     EXPECT_EQ(form.names(), QStringList{"JvDragDrop1Drop"});
     EXPECT_EQ(form.calls[0].sender, form.JvDragDrop1);
     EXPECT_EQ(form.dropped, (QStringList{root + "/beta", root + "/alpha"}));
 
     form.calls.clear();
-    EXPECT_TRUE(dropOnto(form.JvDirectoryEdit1, {root + "/alpha"}));
+    EXPECT_TRUE(dropPathsOnto(form.JvDirectoryEdit1, {root + "/alpha"}));
     EXPECT_EQ(form.names(), QStringList{"JvDirectoryEdit1Change"});
     EXPECT_EQ(form.JvDirectoryEdit1->directory(), root + "/alpha");
 }

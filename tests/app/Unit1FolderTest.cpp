@@ -1,14 +1,11 @@
 #include "WindowFixture.h"
 
+#include "DropEvents.h"
 #include "DropTarget.h"
 #include "FolderRules.h"
 #include "QtPrinters.h"
 
 #include <QAction>
-#include <QApplication>
-#include <QDropEvent>
-#include <QMimeData>
-#include <QUrl>
 
 namespace {
 
@@ -127,13 +124,7 @@ TEST_F(WorkingFolderTest, ADropOnTheWindowTakesAFolderAndWarnsOtherwise) {
 
 TEST_F(WorkingFolderTest, AFileDroppedOnTheFieldMakesItsFolderTheWorkingFolder) {
     TForm1& f = startOnWork();
-    QMimeData mime;
-    mime.setUrls({QUrl::fromLocalFile(work + "/Photos/p.jpg")});
-    const QPoint at = f.JvDirectoryEdit1->rect().center();
-    QDragEnterEvent enter(at, Qt::CopyAction, &mime, Qt::LeftButton, Qt::NoModifier);
-    QApplication::sendEvent(f.JvDirectoryEdit1, &enter);
-    QDropEvent drop(at, Qt::CopyAction, &mime, Qt::LeftButton, Qt::NoModifier);
-    QApplication::sendEvent(f.JvDirectoryEdit1, &drop);
+    EXPECT_TRUE(dropPathsOnto(f.JvDirectoryEdit1, {work + "/Photos/p.jpg"}));
     EXPECT_EQ(f.JvDirectoryEdit1->directory(), work + "/Photos");
     EXPECT_EQ(f.JvFileListBox1->count(), 1);
     EXPECT_TRUE(boxes.shown.isEmpty());

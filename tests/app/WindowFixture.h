@@ -4,11 +4,11 @@
 #include "DialogRecorder.h"
 #include "ProgramPath.h"
 #include "ShellOpenRecorder.h"
+#include "TextFiles.h"
 #include "Unit1.h"
 
 #include <QCoreApplication>
 #include <QDir>
-#include <QFile>
 #include <QTemporaryDir>
 
 #include <gtest/gtest.h>
@@ -53,15 +53,10 @@ protected:
     }
 
     static void writeText(const QString& path, const QByteArray& text) {
-        QFile file(path);
-        ASSERT_TRUE(file.open(QIODevice::WriteOnly)) << path.toStdString();
-        file.write(text);
+        ASSERT_TRUE(textfiles::writeBytes(path, text)) << path.toStdString();
     }
 
-    static QByteArray readText(const QString& path) {
-        QFile file(path);
-        return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
-    }
+    static QByteArray readText(const QString& path) { return textfiles::readBytes(path); }
 
     // The lines of a text file that are not empty, in order.
     static QStringList filledLines(const QString& path) {

@@ -4,12 +4,27 @@
 #include <QDir>
 #include <QFile>
 #include <QString>
+#include <QStringConverter>
 #include <QStringList>
 
 #include <sys/stat.h>
 
 // Raw file access for tests that check what is on disk byte for byte.
 namespace textfiles {
+
+// The encodings a text file may come in, with the byte-order mark each starts with.
+struct Encoding {
+    const char* name;
+    QByteArray mark;
+    QStringConverter::Encoding encoding;
+};
+
+inline const Encoding kEncodings[] = {
+    {"utf8", "", QStringConverter::Utf8},
+    {"utf8bom", "\xEF\xBB\xBF", QStringConverter::Utf8},
+    {"utf16le", "\xFF\xFE", QStringConverter::Utf16LE},
+    {"utf16be", "\xFE\xFF", QStringConverter::Utf16BE},
+};
 
 inline bool writeBytes(const QString& path, const QByteArray& bytes) {
     QFile file(path);

@@ -1,4 +1,5 @@
 #include "DirectoryEdit.h"
+#include "DropEvents.h"
 #include "QtPrinters.h"
 
 #include <QApplication>
@@ -37,20 +38,6 @@ public:
 private:
     DirectoryEdit::DialogResponder previous_;
 };
-
-// Drops `urls` onto `widget` as the desktop does; returns whether it was taken.
-bool dropOnto(QWidget* widget, const QList<QUrl>& urls) {
-    QMimeData mime;
-    mime.setUrls(urls);
-    const QPoint at = widget->rect().center();
-    QDragEnterEvent enter(at, Qt::CopyAction, &mime, Qt::LeftButton, Qt::NoModifier);
-    QApplication::sendEvent(widget, &enter);
-    if (!enter.isAccepted())
-        return false;
-    QDropEvent drop(at, Qt::CopyAction, &mime, Qt::LeftButton, Qt::NoModifier);
-    QApplication::sendEvent(widget, &drop);
-    return drop.isAccepted();
-}
 
 class DirectoryEditTest : public ::testing::Test {
 protected:

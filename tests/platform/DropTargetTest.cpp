@@ -1,4 +1,5 @@
 #include "DropTarget.h"
+#include "DropEvents.h"
 #include "QtPrinters.h"
 
 #include <QApplication>
@@ -10,22 +11,6 @@
 #include <QVBoxLayout>
 
 #include <gtest/gtest.h>
-
-namespace {
-
-bool dropOnto(QWidget* widget, const QList<QUrl>& urls, QPoint at) {
-    QMimeData mime;
-    mime.setUrls(urls);
-    QDragEnterEvent enter(at, Qt::CopyAction, &mime, Qt::LeftButton, Qt::NoModifier);
-    QApplication::sendEvent(widget, &enter);
-    if (!enter.isAccepted())
-        return false;
-    QDropEvent drop(at, Qt::CopyAction, &mime, Qt::LeftButton, Qt::NoModifier);
-    QApplication::sendEvent(widget, &drop);
-    return drop.isAccepted();
-}
-
-} // namespace
 
 TEST(DropTarget, HandsOverTheDroppedPathsInOrderWithThePoint) {
     QWidget window;

@@ -110,18 +110,7 @@ TEST_F(IniProfileTest, ReadsByTheSameRules) {
 }
 
 TEST_F(IniProfileTest, KeepsTheByteOrderMarkAndEncoding) {
-    struct Case {
-        const char* name;
-        QByteArray mark;
-        QStringConverter::Encoding encoding;
-    };
-    const Case cases[] = {
-        {"utf8", "", QStringConverter::Utf8},
-        {"utf8bom", "\xEF\xBB\xBF", QStringConverter::Utf8},
-        {"utf16le", "\xFF\xFE", QStringConverter::Utf16LE},
-        {"utf16be", "\xFE\xFF", QStringConverter::Utf16BE},
-    };
-    for (const Case& c : cases) {
+    for (const textfiles::Encoding& c : textfiles::kEncodings) {
         SCOPED_TRACE(c.name);
         QStringEncoder encode(c.encoding);
         const auto bytesOf = [&](const QString& text) {
