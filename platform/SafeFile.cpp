@@ -107,7 +107,7 @@ bool SafeFile::replace(const QString& path, const QByteArray& bytes, QString* er
     struct stat old {};
     const bool existed = ::stat(targetName.constData(), &old) == 0;
     // The rename would go through a file made read-only; it must stay as it is.
-    if (existed && ::access(targetName.constData(), W_OK) != 0) {
+    if (existed && ::faccessat(AT_FDCWD, targetName.constData(), W_OK, AT_EACCESS) != 0) {
         setError(error, errno);
         return false;
     }

@@ -2,6 +2,7 @@
 
 #include "FileSizeLimit.h"
 #include "TextFiles.h"
+#include "Unprivileged.h"
 
 #include <QFile>
 #include <QFileInfo>
@@ -239,13 +240,16 @@ TEST_F(IniProfileTest, WritesThroughALinkAndKeepsPermissions) {
 }
 
 TEST_F(IniProfileTest, ReadOnlyFileIsNotWritten) {
-    if (::geteuid() == 0)
-        GTEST_SKIP() << "the super-user may write any file";
     const QString path = file();
     ASSERT_TRUE(writeBytes(path, "[A]\r\nx=1\r\n"));
     ASSERT_EQ(::chmod(QFile::encodeName(path).constData(), 0444), 0);
-    EXPECT_FALSE(IniProfile::writeString(path, "A", "x", "2")); // rewrite
-    EXPECT_FALSE(IniProfile::writeString(path, "B", "y", "3")); // append
+    {
+        Unprivileged user({QFile::encodeName(QFileInfo(path).path())});
+        if (!user.ok())
+            GTEST_SKIP() << "cannot drop privileges";
+        EXPECT_FALSE(IniProfile::writeString(path, "A", "x", "2")); // rewrite
+        EXPECT_FALSE(IniProfile::writeString(path, "B", "y", "3")); // append
+    }
     EXPECT_EQ(readBytes(path), "[A]\r\nx=1\r\n");
 }
 
