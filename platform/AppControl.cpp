@@ -33,7 +33,9 @@ void AppControl::processMessages() {
 
 void AppControl::terminate() {
     terminateRequested = true;
-    QCoreApplication::quit();
+    // Not quit(): that closes the windows first, and closing the main window
+    // saves the settings, which the callers have done already.
+    QCoreApplication::exit(0);
 }
 
 bool AppControl::terminated() {

@@ -3,7 +3,9 @@
 #include <QApplication>
 #include <QCursor>
 #include <QObject>
+#include <QCloseEvent>
 #include <QTimer>
+#include <QWidget>
 
 #include <gtest/gtest.h>
 
@@ -55,4 +57,32 @@ TEST(AppControl, TerminateRaisesTheRequestAndEndsTheLoop) {
 
     AppControl::resetTerminated();
     EXPECT_FALSE(AppControl::terminated());
+}
+
+namespace {
+
+class CloseCounter : public QWidget {
+public:
+    int closes = 0;
+
+protected:
+    void closeEvent(QCloseEvent* event) override {
+        ++closes;
+        QWidget::closeEvent(event);
+    }
+};
+
+} // namespace
+
+TEST(AppControl, TerminateEndsTheLoopWithoutClosingTheWindows) {
+    // The program saves its settings when its window is closed; a terminate
+    // after its own save must not run that close a second time.
+    CloseCounter window;
+    window.show();
+    QObject context;
+    QTimer::singleShot(0, &context, [] { AppControl::terminate(); });
+    QTimer::singleShot(5000, &context, [] { QCoreApplication::exit(1); });
+    EXPECT_EQ(QApplication::exec(), 0);
+    EXPECT_EQ(window.closes, 0);
+    AppControl::resetTerminated();
 }
