@@ -16,9 +16,8 @@ bool wildcardMatch(const QString& name, qsizetype n, const QString& mask, qsizet
         if (m < mask.size() && mask[m] == QLatin1Char('*')) {
             starMask = m++;
             starName = n;
-        } else if (m < mask.size() &&
-                   (mask[m] == QLatin1Char('?') ||
-                    mask[m].toCaseFolded() == name[n].toCaseFolded())) {
+        } else if (m < mask.size() && (mask[m] == QLatin1Char('?') ||
+                                       mask[m].toCaseFolded() == name[n].toCaseFolded())) {
             ++m;
             ++n;
         } else if (starMask >= 0) {

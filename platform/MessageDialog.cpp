@@ -85,9 +85,8 @@ QString MessageDialog::captionFor(TMsgDlgType type) {
     return applicationTitle();
 }
 
-DialogRequest MessageDialog::describe(const QString& msg, TMsgDlgType type,
-                                      TMsgDlgButtons buttons, TMsgDlgBtn defaultButton,
-                                      bool plain) {
+DialogRequest MessageDialog::describe(const QString& msg, TMsgDlgType type, TMsgDlgButtons buttons,
+                                      TMsgDlgBtn defaultButton, bool plain) {
     DialogRequest request;
     request.type = type;
     request.plain = plain;
@@ -99,8 +98,8 @@ DialogRequest MessageDialog::describe(const QString& msg, TMsgDlgType type,
     }
     if (request.buttons.isEmpty())
         request.buttons << buttonCaption(mbOK);
-    request.defaultButton = (buttons & defaultButton) ? buttonCaption(defaultButton)
-                                                      : request.buttons.first();
+    request.defaultButton =
+        (buttons & defaultButton) ? buttonCaption(defaultButton) : request.buttons.first();
     // With a Cancel button, Escape and the close button mean Cancel; else No
     // when the box has it; a box without either closes on its first button.
     request.escapeButton = (buttons & mbCancel) ? buttonCaption(mbCancel)

@@ -18,12 +18,12 @@ enum TModalResult { mrNone = 0, mrOk = 1, mrCancel = 2, mrYes = 6, mrNo = 7, mrC
 // Everything a box shows, as a test sees it through the responder.
 struct DialogRequest {
     TMsgDlgType type = mtCustom;
-    bool plain = false;       // the plain box: the application's title, no icon
-    QString caption;          // window caption
-    QString text;             // the message exactly as the caller gave it ("\r\n" kept)
-    QStringList buttons;      // captions, left to right
-    QString defaultButton;    // caption of the button Enter chooses
-    QString escapeButton;     // caption of the button Escape and the close button choose
+    bool plain = false;    // the plain box: the application's title, no icon
+    QString caption;       // window caption
+    QString text;          // the message exactly as the caller gave it ("\r\n" kept)
+    QStringList buttons;   // captions, left to right
+    QString defaultButton; // caption of the button Enter chooses
+    QString escapeButton;  // caption of the button Escape and the close button choose
 };
 
 // Modal message boxes with the program's French captions and buttons.

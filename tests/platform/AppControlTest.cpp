@@ -1,9 +1,9 @@
 #include "AppControl.h"
 
 #include <QApplication>
+#include <QCloseEvent>
 #include <QCursor>
 #include <QObject>
-#include <QCloseEvent>
 #include <QTimer>
 #include <QWidget>
 

@@ -49,16 +49,23 @@ TEST(DirectorySearchMask, FollowsWindowsWildcardRules) {
         bool expected;
     };
     const Case cases[] = {
-        {"photo.jpg", "*.*", true},     {"README", "*.*", true},
-        {".hidden", "*.*", true},       {"photo.jpg", "*.JPG", true},
-        {"photo.jpeg", "*.jpg", false}, {"a.b.c", "*.c", true},
-        {"abc", "abc.*", true},         {"abc", "a?c", true},
-        {"abcd", "a?c", false},         {"photo[1].jpg", "photo[1].*", true},
-        {"", "*.*", true},              {"x", "", false},
+        {"photo.jpg", "*.*", true},
+        {"README", "*.*", true},
+        {".hidden", "*.*", true},
+        {"photo.jpg", "*.JPG", true},
+        {"photo.jpeg", "*.jpg", false},
+        {"a.b.c", "*.c", true},
+        {"abc", "abc.*", true},
+        {"abc", "a?c", true},
+        {"abcd", "a?c", false},
+        {"photo[1].jpg", "photo[1].*", true},
+        {"", "*.*", true},
+        {"x", "", false},
     };
     for (const Case& c : cases)
-        EXPECT_EQ(DirectorySearch::maskMatches(QString::fromUtf8(c.name), QString::fromUtf8(c.mask)),
-                  c.expected)
+        EXPECT_EQ(
+            DirectorySearch::maskMatches(QString::fromUtf8(c.name), QString::fromUtf8(c.mask)),
+            c.expected)
             << c.name << " ~ " << c.mask;
 }
 

@@ -1,5 +1,5 @@
-#include "DialogRecorder.h"
 #include "MessageDialog.h"
+#include "DialogRecorder.h"
 
 #include <QApplication>
 #include <QDialogButtonBox>
