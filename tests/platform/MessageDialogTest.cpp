@@ -1,5 +1,6 @@
 #include "MessageDialog.h"
 #include "DialogRecorder.h"
+#include "RealBox.h"
 
 #include <QApplication>
 #include <QDialogButtonBox>
@@ -8,7 +9,6 @@
 #include <QPushButton>
 #include <QStyleFactory>
 #include <QTest>
-#include <QTimer>
 
 #include <algorithm>
 
@@ -54,18 +54,15 @@ namespace {
 
 // Runs a real box and presses a key in it as soon as it is up.
 int runRealBoxWithKey(TMsgDlgButtons buttons, Qt::Key key, QString* shownText = nullptr) {
-    auto previous = MessageDialog::setResponder(nullptr);
-    QTimer::singleShot(0, [key, shownText] {
-        auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
-        if (!box)
-            return;
-        if (shownText)
-            *shownText = box->text();
-        QTest::keyClick(box, key);
-    });
-    const int result = MessageDialog::messageDlg("Ligne 1\r\nLigne 2", mtConfirmation, buttons);
-    MessageDialog::setResponder(std::move(previous));
-    return result;
+    return onRealBox(
+        [key, shownText](QMessageBox* box) {
+            if (shownText)
+                *shownText = box->text();
+            QTest::keyClick(box, key);
+        },
+        [buttons] {
+            return MessageDialog::messageDlg("Ligne 1\r\nLigne 2", mtConfirmation, buttons);
+        });
 }
 
 } // namespace
@@ -112,23 +109,18 @@ public:
 // Runs a real box and returns its buttons' captions from left to right, then
 // closes it with the window's close button.
 QStringList realBoxOrder(TMsgDlgButtons buttons, int* result) {
-    auto previous = MessageDialog::setResponder(nullptr);
     QStringList order;
-    QObject context;
-    QTimer::singleShot(0, &context, [&order] {
-        auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
-        if (!box)
-            return;
-        QList<QAbstractButton*> shown = box->buttons();
-        std::sort(shown.begin(), shown.end(), [](QAbstractButton* a, QAbstractButton* b) {
-            return a->mapToGlobal(QPoint()).x() < b->mapToGlobal(QPoint()).x();
-        });
-        for (QAbstractButton* button : shown)
-            order << button->text();
-        box->close();
-    });
-    *result = MessageDialog::messageDlg("Ordre", mtConfirmation, buttons);
-    MessageDialog::setResponder(std::move(previous));
+    *result = onRealBox(
+        [&order](QMessageBox* box) {
+            QList<QAbstractButton*> shown = box->buttons();
+            std::sort(shown.begin(), shown.end(), [](QAbstractButton* a, QAbstractButton* b) {
+                return a->mapToGlobal(QPoint()).x() < b->mapToGlobal(QPoint()).x();
+            });
+            for (QAbstractButton* button : shown)
+                order << button->text();
+            box->close();
+        },
+        [buttons] { return MessageDialog::messageDlg("Ordre", mtConfirmation, buttons); });
     return order;
 }
 

@@ -1,16 +1,12 @@
 #include "tovu_Dialogs.h"
 
 #include "DialogRecorder.h"
+#include "RealBox.h"
 
-#include <QApplication>
 #include <QMessageBox>
-#include <QObject>
 #include <QTest>
-#include <QTimer>
 
 #include <gtest/gtest.h>
-
-#include <functional>
 
 TEST(Dialogs, ShowInformationIsAlwaysAnInformationBox) {
     DialogRecorder recorder;
@@ -49,24 +45,6 @@ TEST(Dialogs, AskOkCancelIsTrueOnlyForOk) {
     EXPECT_EQ(box.defaultButton, "OK");
     EXPECT_EQ(box.escapeButton, "Annuler");
 }
-
-namespace {
-
-// Opens the routine's real box and does `act` to it as soon as it shows.
-template <typename Routine>
-auto onRealBox(const std::function<void(QMessageBox*)>& act, Routine routine) {
-    auto previous = MessageDialog::setResponder(nullptr);
-    QObject context;
-    QTimer::singleShot(0, &context, [act] {
-        if (auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget()))
-            act(box);
-    });
-    const auto result = routine();
-    MessageDialog::setResponder(std::move(previous));
-    return result;
-}
-
-} // namespace
 
 TEST(Dialogs, RealBoxesAnswerKeysAndTheCloseButton) {
     const auto ask = [] {
