@@ -34,6 +34,16 @@ QIcon render(const Drawing& draw, std::initializer_list<int> sizes = {16, 32}) {
     return icon;
 }
 
+// A solid shape with no outline.
+void fillShape(QPainter& p, std::initializer_list<QPointF> corners, const QColor& color) {
+    QPainterPath shape;
+    shape.addPolygon(QPolygonF(QList<QPointF>(corners)));
+    shape.closeSubpath();
+    p.setPen(Qt::NoPen);
+    p.setBrush(color);
+    p.drawPath(shape);
+}
+
 void drawFolder(QPainter& p, const QRectF& body) {
     QPainterPath path;
     const qreal tabW = body.width() * 0.4;
@@ -102,14 +112,7 @@ QIcon Glyphs::refresh() {
         p.setBrush(Qt::NoBrush);
         const QRectF circle(3, 3, 10, 10);
         p.drawArc(circle, 100 * 16, 290 * 16);
-        QPainterPath head;
-        head.moveTo(8.5, 0.5);
-        head.lineTo(12, 3.2);
-        head.lineTo(8.5, 5.8);
-        head.closeSubpath();
-        p.setPen(Qt::NoPen);
-        p.setBrush(kGreen);
-        p.drawPath(head);
+        fillShape(p, {{8.5, 0.5}, {12, 3.2}, {8.5, 5.8}}, kGreen);
     });
 }
 
@@ -189,16 +192,7 @@ QIcon Glyphs::dropFolder() {
 }
 
 QIcon Glyphs::dropDownArrow() {
-    return render([](QPainter& p) {
-        QPainterPath tri;
-        tri.moveTo(4, 6);
-        tri.lineTo(12, 6);
-        tri.lineTo(8, 10.5);
-        tri.closeSubpath();
-        p.setPen(Qt::NoPen);
-        p.setBrush(kInk);
-        p.drawPath(tri);
-    });
+    return render([](QPainter& p) { fillShape(p, {{4, 6}, {12, 6}, {8, 10.5}}, kInk); });
 }
 
 QIcon Glyphs::windowIcon() {

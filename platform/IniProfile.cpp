@@ -234,30 +234,26 @@ CacheSlot& slotFor(const QString& key) {
 ParsedFile* load(const QString& path, QString* error) {
     const QString key = QFileInfo(path).absoluteFilePath();
     CacheSlot& slot = slotFor(key);
+    // A file that is missing reads as an empty one; one that cannot be read
+    // leaves no cached copy behind. The file can vanish between the two looks.
+    ParsedFile* absent = nullptr;
+    const auto present = [&](SafeFile::Presence presence) {
+        if (presence == SafeFile::Presence::Missing) {
+            slot.file = ParsedFile{};
+            absent = &slot.file;
+        } else if (presence == SafeFile::Presence::Unreadable) {
+            cache().remove(key);
+        }
+        return presence == SafeFile::Presence::Present;
+    };
     FileStamp stamp;
-    switch (SafeFile::stampOf(path, &stamp, error)) {
-    case SafeFile::Presence::Missing:
-        slot.file = ParsedFile{};
+    if (!present(SafeFile::stampOf(path, &stamp, error)))
+        return absent;
+    if (slot.file.exists && slot.file.stamp == stamp)
         return &slot.file;
-    case SafeFile::Presence::Unreadable:
-        cache().remove(key);
-        return nullptr;
-    case SafeFile::Presence::Present:
-        if (slot.file.exists && slot.file.stamp == stamp)
-            return &slot.file;
-        break;
-    }
     QByteArray bytes;
-    switch (SafeFile::readAll(path, &bytes, &stamp, error)) {
-    case SafeFile::Presence::Missing:
-        slot.file = ParsedFile{};
-        return &slot.file;
-    case SafeFile::Presence::Unreadable:
-        cache().remove(key);
-        return nullptr;
-    case SafeFile::Presence::Present:
-        break;
-    }
+    if (!present(SafeFile::readAll(path, &bytes, &stamp, error)))
+        return absent;
     ParsedFile file;
     file.exists = true;
     file.stamp = stamp;

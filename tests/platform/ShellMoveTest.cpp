@@ -122,6 +122,13 @@ private:
     QTimer timer_;
 };
 
+// What a download still being written does to a file while it is copied.
+void growByOneByte(const QByteArray& path) {
+    const int fd = ::open(path.constData(), O_WRONLY | O_APPEND);
+    EXPECT_EQ(::write(fd, "+", 1), 1);
+    ::close(fd);
+}
+
 } // namespace
 
 TEST_F(ShellMoveTest, WithinOneFileSystemAFolderIsRenamedWhole) {
@@ -361,9 +368,7 @@ TEST_F(ShellMoveTest, AFailedCopyIsUndoneAndLeavesTheTargetAsItWas) {
                         [](const QByteArray& name) { return name.startsWith(".sortivane-"); });
         if (!dialog->labelText().contains(QStringLiteral("big.bin")) || !copying)
             return false;
-        const int fd = ::open(big.constData(), O_WRONLY | O_APPEND);
-        EXPECT_EQ(::write(fd, "+", 1), 1);
-        ::close(fd);
+        growByOneByte(big);
         return true;
     });
     DialogRecorder recorder;
@@ -432,9 +437,7 @@ TEST_F(ShellMoveTest, AnItemThatChangedSinceItWasCopiedStaysInTheSource) {
     ProgressWatcher watcher([&big](QProgressDialog* dialog) {
         if (!dialog->labelText().contains(QStringLiteral("big.bin")))
             return false;
-        const int fd = ::open(big.constData(), O_WRONLY | O_APPEND);
-        EXPECT_EQ(::write(fd, "+", 1), 1);
-        ::close(fd);
+        growByOneByte(big);
         return true;
     });
     DialogRecorder recorder;
