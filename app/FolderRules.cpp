@@ -1,21 +1,14 @@
 #include "FolderRules.h"
 
+#include "PathText.h"
 #include "tovu_ini.h"
 
-QString WithTrailingSlash(const QString& Folder) {
-    return Folder.endsWith(QLatin1Char('/')) ? Folder : Folder + QLatin1Char('/');
-}
-
 QString SettingsFileInFolder(const QString& Folder) {
-    return WithTrailingSlash(Folder) + QStringLiteral("SortivaneParDate.INI");
+    return PathText::withTrailingSlash(Folder) + QStringLiteral("SortivaneParDate.INI");
 }
 
 QString LogFolderOf(const QString& WorkingFolder) {
-    return WithTrailingSlash(WorkingFolder) + GetUpperExeName() + QStringLiteral("_LOG/");
-}
-
-QString LastPathElement(const QString& Path) {
-    return Path.mid(Path.lastIndexOf(QLatin1Char('/')) + 1);
+    return PathText::withTrailingSlash(WorkingFolder) + GetUpperExeName() + QStringLiteral("_LOG/");
 }
 
 QString FlattenWarning(const QString& FolderName) {

@@ -5,17 +5,11 @@
 // Path and text rules of the working folder, apart from the window so that
 // tests call them directly.
 
-// Folder with one "/" at its end (added only when missing).
-QString WithTrailingSlash(const QString& Folder);
-
 // The settings file kept inside a folder given on the command line.
 QString SettingsFileInFolder(const QString& Folder);
 
 // The log folder of a working folder: "<folder>/<PROGRAM>_LOG/".
 QString LogFolderOf(const QString& WorkingFolder);
-
-// The text after the last "/" of a path: a folder's own name, empty for "/".
-QString LastPathElement(const QString& Path);
 
 // The flatten page's warning for the folder it would flatten.
 QString FlattenWarning(const QString& FolderName);

@@ -3,6 +3,7 @@
 
 #include "FolderRules.h"
 #include "MessageDialog.h"
+#include "PathText.h"
 #include "ShellOpen.h"
 #include "tovu_DIR.h"
 
@@ -93,5 +94,5 @@ void TForm1::JvDirectoryListBox2DblClick(QObject*) {
 }
 
 void TForm1::JvDirectoryListBox2Change(QObject*) {
-    lbl_derange->setText(FlattenWarning(LastPathElement(JvDirectoryListBox2->directory())));
+    lbl_derange->setText(FlattenWarning(PathText::lastElement(JvDirectoryListBox2->directory())));
 }

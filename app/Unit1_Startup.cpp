@@ -6,6 +6,7 @@
 #include "Exception.h"
 #include "FolderRules.h"
 #include "MessageDialog.h"
+#include "PathText.h"
 #include "tovu_DIR.h"
 #include "tovu_Dialogs.h"
 #include "tovu_ini.h"
@@ -41,7 +42,7 @@ void TForm1::FormCreate(QObject*) {
         JvDirectoryEdit1Change(JvDirectoryEdit1);
 
     RestoreFormPosition(*this, INI_File);
-    lbl_derange->setText(FlattenWarning(LastPathElement(JvDirectoryListBox2->directory())));
+    lbl_derange->setText(FlattenWarning(PathText::lastElement(JvDirectoryListBox2->directory())));
     INI_GET->trigger();
 }
 

@@ -1,3 +1,5 @@
+#include "MessageBoxWindow.h"
+#include "ProgressWindow.h"
 #include "StyleManager.h"
 #include "Unit1.h"
 
@@ -5,6 +7,8 @@
 
 int main(int argc, char* argv[]) {
     QApplication app(argc, argv);
+    MessageBoxWindow::install();
+    ProgressWindow::install();
     StyleManager::trySetStyle(QStringLiteral("Metropolis UI Blue"), true);
     TForm1 form;
     form.show();

@@ -8,7 +8,6 @@
 #include <QDateTime>
 
 #include <cerrno>
-#include <sys/stat.h>
 
 bool CopyFileTo(const QString& Source, const QString& Target) {
     return FileSystem::copyFileNoReplace(FileSystem::encode(Source), FileSystem::encode(Target)) ==
@@ -40,11 +39,8 @@ int CountFilesInFolder(const QString& Folder, const QString& Mask) {
 double GetFileTimeStamp(const QString& Path) {
     if (Path.isEmpty())
         return 0;
-    const QByteArray path = FileSystem::encode(Path);
-    struct stat st {};
-    // A dangling link is dated by the link itself.
-    if (::stat(path.constData(), &st) != 0 && ::lstat(path.constData(), &st) != 0)
+    const std::optional<qint64> ms = FileSystem::lastWriteMSecs(FileSystem::encode(Path));
+    if (!ms)
         return 0;
-    const qint64 ms = qint64(st.st_mtim.tv_sec) * 1000 + st.st_mtim.tv_nsec / 1000000;
-    return DateTimeValue::fromDateTime(QDateTime::fromMSecsSinceEpoch(ms, Qt::LocalTime));
+    return DateTimeValue::fromDateTime(QDateTime::fromMSecsSinceEpoch(*ms, Qt::LocalTime));
 }

@@ -8,7 +8,8 @@
 class QWidget;
 
 // Settings file access, window position persistence, log tidying and the
-// program-name routines.
+// program-name routines. The window position lives in tovu_ini_Form.cpp and the
+// log tidying in tovu_ini_Tidy.cpp.
 //
 // Every settings routine takes the settings file's path last; an empty path
 // means the default settings file beside the program (GetDefaultIniPath).
@@ -43,16 +44,6 @@ void WriteIniBool(const QString& Section, const QString& Key, bool Value, const 
 // True when the stored text is integer text other than 0; Default when it is
 // missing or no integer text.
 bool ReadIniBool(const QString& Section, const QString& Key, bool Default, const QString& IniPath);
-
-// --- Integer text ----------------------------------------------------------
-
-// Integer text: blanks (spaces) at the start, an optional "+" or "-", then
-// either a hexadecimal number ("$", "x" or "0x", either case, then hexadecimal
-// digits; taken as a 32-bit pattern, negated after "-") or decimal digits
-// whose signed value fits in 32 bits, and nothing after the digits.
-bool TryStrToInt(const QString& S, int& Value);
-// As TryStrToInt; raises EConvertError for a text that is no integer text.
-int StrToInt(const QString& S);
 
 // --- Window position -------------------------------------------------------
 

@@ -2,6 +2,7 @@
 
 #include "DirectorySearch.h"
 #include "ListRowDelegate.h"
+#include "PathText.h"
 
 #include <QDir>
 #include <QFileIconProvider>
@@ -14,12 +15,6 @@ namespace {
 constexpr int kPathRole = Qt::UserRole;
 constexpr int kRowHeight = 17;
 constexpr int kIndentStep = 10;
-
-bool nameLess(const QString& a, const QString& b) {
-    const int folded = QString::compare(a, b, Qt::CaseInsensitive);
-    // "Photos" and "photos" are two folders on Linux: keep a stable order.
-    return folded != 0 ? folded < 0 : a < b;
-}
 
 QString normalized(const QString& folder) {
     return QDir::cleanPath(QDir(folder).absolutePath());
@@ -37,7 +32,7 @@ QStringList chainOf(const QString& folder) {
 }
 
 QString displayName(const QString& path) {
-    return path == QLatin1String("/") ? path : path.mid(path.lastIndexOf(QLatin1Char('/')) + 1);
+    return path == QLatin1String("/") ? path : PathText::lastElement(path);
 }
 
 } // namespace
@@ -77,7 +72,7 @@ void DirectoryListBox::rebuild() {
             entry.name != QLatin1String(".."))
             subFolders.append(entry.name);
     }
-    std::sort(subFolders.begin(), subFolders.end(), nameLess);
+    std::sort(subFolders.begin(), subFolders.end(), PathText::nameLess);
 
     const QIcon closedIcon = QFileIconProvider().icon(QAbstractFileIconProvider::Folder);
     const QIcon openIcon = QIcon::fromTheme(QStringLiteral("folder-open"), closedIcon);

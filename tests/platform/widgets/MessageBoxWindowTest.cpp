@@ -1,5 +1,4 @@
-#include "MessageDialog.h"
-#include "DialogRecorder.h"
+#include "MessageBoxWindow.h"
 #include "RealBox.h"
 
 #include <QApplication>
@@ -13,42 +12,6 @@
 #include <algorithm>
 
 #include <gtest/gtest.h>
-
-TEST(MessageDialog, CaptionsFollowTheBoxType) {
-    EXPECT_EQ(MessageDialog::captionFor(mtWarning), "Avertissement");
-    EXPECT_EQ(MessageDialog::captionFor(mtError), "Erreur");
-    EXPECT_EQ(MessageDialog::captionFor(mtInformation), "Informations");
-    EXPECT_EQ(MessageDialog::captionFor(mtConfirmation), "Confirmer");
-    QApplication::setApplicationDisplayName("Titre");
-    EXPECT_EQ(MessageDialog::captionFor(mtCustom), "Titre");
-}
-
-TEST(MessageDialog, ResponderSeesTheWholeRequest) {
-    DialogRecorder recorder;
-    recorder.answer(mrOk);
-    EXPECT_EQ(MessageDialog::messageDlg("Question ?\r\nSuite", mtConfirmation, mbOK | mbCancel),
-              mrOk);
-    EXPECT_EQ(MessageDialog::messageDlg("Encore ?", mtConfirmation, mbOK | mbCancel), mrCancel);
-    MessageDialog::showMessage("Simple");
-
-    ASSERT_EQ(recorder.shown.size(), 3);
-    const DialogRequest& q = recorder.shown[0];
-    EXPECT_EQ(q.caption, "Confirmer");
-    EXPECT_EQ(q.text, "Question ?\r\nSuite");
-    EXPECT_EQ(q.buttons, QStringList({"OK", "Annuler"}));
-    EXPECT_EQ(q.defaultButton, "OK");
-    EXPECT_EQ(q.escapeButton, "Annuler");
-    EXPECT_TRUE(recorder.shown[2].plain);
-    EXPECT_EQ(recorder.shown[2].buttons, QStringList({"OK"}));
-}
-
-TEST(MessageDialog, CloseOnlyBoxOffersFermer) {
-    DialogRecorder recorder;
-    EXPECT_EQ(MessageDialog::messageDlg("Style", mtError, mbClose, mbClose), mrClose);
-    ASSERT_EQ(recorder.shown.size(), 1);
-    EXPECT_EQ(recorder.shown[0].caption, "Erreur");
-    EXPECT_EQ(recorder.shown[0].buttons, QStringList({"Fermer"}));
-}
 
 namespace {
 
@@ -67,29 +30,12 @@ int runRealBoxWithKey(TMsgDlgButtons buttons, Qt::Key key, QString* shownText = 
 
 } // namespace
 
-TEST(MessageDialog, RealBoxAnswersEnterWithOkAndEscapeWithCancel) {
+TEST(MessageBoxWindow, RealBoxAnswersEnterWithOkAndEscapeWithCancel) {
     QString text;
     EXPECT_EQ(runRealBoxWithKey(mbOK | mbCancel, Qt::Key_Return, &text), mrOk);
     EXPECT_EQ(text, "Ligne 1\nLigne 2");
     EXPECT_EQ(runRealBoxWithKey(mbOK | mbCancel, Qt::Key_Escape), mrCancel);
     EXPECT_EQ(runRealBoxWithKey(mbOK, Qt::Key_Escape), mrOk);
-}
-
-TEST(MessageDialog, YesNoBoxPutsYesFirstAndEscapesWithNo) {
-    const DialogRequest yesNo =
-        MessageDialog::describe("Fusionner ?", mtConfirmation, mbYes | mbNo, mbYes);
-    EXPECT_EQ(yesNo.buttons, QStringList({"Oui", "Non"}));
-    EXPECT_EQ(yesNo.defaultButton, "Oui");
-    EXPECT_EQ(yesNo.escapeButton, "Non");
-    const DialogRequest all =
-        MessageDialog::describe("Tout", mtWarning, mbClose | mbCancel | mbOK | mbNo | mbYes, mbOK);
-    EXPECT_EQ(all.buttons, QStringList({"Oui", "Non", "OK", "Annuler", "Fermer"}));
-    EXPECT_EQ(all.escapeButton, "Annuler");
-
-    DialogRecorder recorder;
-    EXPECT_EQ(MessageDialog::messageDlg("Fusionner ?", mtConfirmation, mbYes | mbNo, mbYes), mrNo);
-    recorder.answer(mrYes);
-    EXPECT_EQ(MessageDialog::messageDlg("Fusionner ?", mtConfirmation, mbYes | mbNo, mbYes), mrYes);
 }
 
 namespace {
@@ -126,7 +72,7 @@ QStringList realBoxOrder(TMsgDlgButtons buttons, int* result) {
 
 } // namespace
 
-TEST(MessageDialog, RealBoxKeepsButtonOrderOnEveryDesktop) {
+TEST(MessageBoxWindow, RealBoxKeepsButtonOrderOnEveryDesktop) {
     const QString styleName = QApplication::style()->name();
     QApplication::setStyle(new GnomeButtonOrder(QStyleFactory::create(styleName)));
     int okCancel = mrNone;

@@ -4,6 +4,7 @@
 #include <QString>
 
 #include <functional>
+#include <optional>
 
 // File-system calls that never replace an existing entry.
 //
@@ -45,6 +46,11 @@ public:
     // True when `a` and `b` name the same entry of the same folder (not merely
     // two hard links to one file).
     static bool sameEntry(const QByteArray& a, const QByteArray& b);
+
+    // The last-write time of what `path` names, links followed (a dangling link
+    // is dated by the link itself), in milliseconds since 1970 UTC; nothing
+    // when there is no such entry.
+    static std::optional<qint64> lastWriteMSecs(const QByteArray& path);
 
     // Writes all of `size` bytes, resuming after interruptions and short
     // writes; 0 or the errno value.

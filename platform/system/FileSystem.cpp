@@ -199,6 +199,13 @@ bool FileSystem::sameEntry(const QByteArray& a, const QByteArray& b) {
     return pa.st_dev == pb.st_dev && pa.st_ino == pb.st_ino;
 }
 
+std::optional<qint64> FileSystem::lastWriteMSecs(const QByteArray& path) {
+    struct stat st {};
+    if (::stat(path.constData(), &st) != 0 && ::lstat(path.constData(), &st) != 0)
+        return std::nullopt;
+    return qint64(st.st_mtim.tv_sec) * 1000 + st.st_mtim.tv_nsec / 1000000;
+}
+
 QString FileSystem::reason(int error) {
     if (error == SourceChanged)
         return QStringLiteral("le fichier a changé pendant sa copie");

@@ -1,5 +1,7 @@
 #include "DirectorySearch.h"
 
+#include "PathText.h"
+
 #include <QFile>
 
 #include <dirent.h>
@@ -57,13 +59,6 @@ int attributesOf(const QByteArray& path, const QString& name, bool* isLink = nul
     return attr;
 }
 
-QString lastName(const QString& path) {
-    QString p = path;
-    while (p.size() > 1 && p.endsWith(QLatin1Char('/')))
-        p.chop(1);
-    return p.mid(p.lastIndexOf(QLatin1Char('/')) + 1);
-}
-
 } // namespace
 
 bool DirectorySearch::maskMatches(const QString& name, const QString& mask) {
@@ -76,9 +71,7 @@ bool DirectorySearch::maskMatches(const QString& name, const QString& mask) {
 
 QList<SearchEntry> DirectorySearch::find(const QString& folder, const QString& mask, int attr) {
     QList<SearchEntry> entries;
-    QString base = folder;
-    if (!base.endsWith(QLatin1Char('/')))
-        base += QLatin1Char('/');
+    const QString base = PathText::withTrailingSlash(folder);
     const QByteArray encodedBase = QFile::encodeName(base);
     DIR* dir = ::opendir(encodedBase.constData());
     if (!dir)
@@ -104,5 +97,6 @@ int DirectorySearch::fileGetAttr(const QString& path) {
     struct stat st {};
     if (::stat(QFile::encodeName(path).constData(), &st) != 0)
         return -1;
-    return attributesOf(QFile::encodeName(path), lastName(path));
+    return attributesOf(QFile::encodeName(path),
+                        PathText::lastElement(PathText::withoutTrailingSlash(path)));
 }

@@ -1,17 +1,17 @@
 #include "MessageDialog.h"
 
-#include <QAbstractButton>
-#include <QApplication>
 #include <QGuiApplication>
-#include <QMessageBox>
-#include <QPushButton>
-#include <QScreen>
 
 namespace {
 
 MessageDialog::Responder& responderSlot() {
     static MessageDialog::Responder responder;
     return responder;
+}
+
+MessageDialog::Responder& presenterSlot() {
+    static MessageDialog::Responder presenter;
+    return presenter;
 }
 
 QString buttonCaption(TMsgDlgBtn button) {
@@ -28,38 +28,6 @@ QString buttonCaption(TMsgDlgBtn button) {
         return QStringLiteral("Non");
     }
     return {};
-}
-
-int resultOf(const QString& caption) {
-    if (caption == buttonCaption(mbOK))
-        return mrOk;
-    if (caption == buttonCaption(mbCancel))
-        return mrCancel;
-    if (caption == buttonCaption(mbClose))
-        return mrClose;
-    if (caption == buttonCaption(mbYes))
-        return mrYes;
-    if (caption == buttonCaption(mbNo))
-        return mrNo;
-    return mrNone;
-}
-
-QMessageBox::Icon iconFor(TMsgDlgType type, bool plain) {
-    if (plain)
-        return QMessageBox::NoIcon;
-    switch (type) {
-    case mtWarning:
-        return QMessageBox::Warning;
-    case mtError:
-        return QMessageBox::Critical;
-    case mtInformation:
-        return QMessageBox::Information;
-    case mtConfirmation:
-        return QMessageBox::Question;
-    case mtCustom:
-        break;
-    }
-    return QMessageBox::NoIcon;
 }
 
 QString applicationTitle() {
@@ -123,35 +91,33 @@ MessageDialog::Responder MessageDialog::setResponder(Responder responder) {
     return previous;
 }
 
+MessageDialog::Responder MessageDialog::setPresenter(Responder presenter) {
+    Responder previous = std::move(presenterSlot());
+    presenterSlot() = std::move(presenter);
+    return previous;
+}
+
+int MessageDialog::resultOf(const QString& caption) {
+    if (caption == buttonCaption(mbOK))
+        return mrOk;
+    if (caption == buttonCaption(mbCancel))
+        return mrCancel;
+    if (caption == buttonCaption(mbClose))
+        return mrClose;
+    if (caption == buttonCaption(mbYes))
+        return mrYes;
+    if (caption == buttonCaption(mbNo))
+        return mrNo;
+    return mrNone;
+}
+
 int MessageDialog::run(const DialogRequest& request) {
     if (responderSlot())
         return responderSlot()(request);
-
-    QMessageBox box(iconFor(request.type, request.plain), request.caption,
-                    QString(request.text).replace(QStringLiteral("\r\n"), QStringLiteral("\n")));
-    QAbstractButton* defaultButton = nullptr;
-    QAbstractButton* escapeButton = nullptr;
-    for (const QString& caption : request.buttons) {
-        // One role for every button: a button box orders roles by the desktop's
-        // convention (GNOME puts Cancel before OK), and the order is ours to keep.
-        // Enter and Escape are set explicitly below.
-        QPushButton* button = box.addButton(caption, QMessageBox::ActionRole);
-        if (caption == request.defaultButton)
-            defaultButton = button;
-        if (caption == request.escapeButton)
-            escapeButton = button;
-    }
-    box.setDefaultButton(qobject_cast<QPushButton*>(defaultButton));
-    box.setEscapeButton(escapeButton);
-    box.adjustSize();
-    if (QScreen* screen = QGuiApplication::primaryScreen()) {
-        QRect frame = box.frameGeometry();
-        frame.moveCenter(screen->availableGeometry().center());
-        box.move(frame.topLeft());
-    }
-    box.exec();
-    QAbstractButton* clicked = box.clickedButton();
-    if (!clicked)
-        clicked = escapeButton;
-    return clicked ? resultOf(clicked->text()) : mrCancel;
+    if (presenterSlot())
+        return presenterSlot()(request);
+    // Without a window layer there is nobody to ask: the box is taken as
+    // dismissed, which is what Escape would have answered.
+    qWarning("%s: %s", qUtf8Printable(request.caption), qUtf8Printable(request.text));
+    return resultOf(request.escapeButton);
 }

@@ -2,10 +2,10 @@
 
 #include "FileSystem.h"
 #include "MessageDialog.h"
+#include "ProgressReport.h"
 
 #include <QCoreApplication>
 #include <QDir>
-#include <QProgressDialog>
 #include <QStringList>
 
 #include <algorithm>
@@ -468,21 +468,13 @@ bool ShellMove::tick(const QByteArray& current) {
     if (!progress_) {
         if (clock_.elapsed() < progressDelayMs)
             return true;
-        progress_ = std::make_unique<QProgressDialog>();
-        progress_->setWindowTitle(QStringLiteral("Déplacement"));
-        progress_->setCancelButtonText(QStringLiteral("Annuler"));
-        progress_->setWindowModality(Qt::ApplicationModal);
-        progress_->setAutoClose(false);
-        progress_->setAutoReset(false);
-        progress_->setMinimumDuration(0);
-        progress_->setRange(0, 1000);
-        progress_->show();
+        progress_ = ProgressReport::open(QStringLiteral("Déplacement"), QStringLiteral("Annuler"));
     }
-    progress_->setLabelText(QStringLiteral("Déplacement de \"%1\"\nvers \"%2\"\n\n%3")
-                                .arg(sourceText_, targetText_, shown(current)));
-    progress_->setValue(bytesTotal_ > 0 ? int(bytesDone_ * 1000 / bytesTotal_) : 0);
+    progress_->show(QStringLiteral("Déplacement de \"%1\"\nvers \"%2\"\n\n%3")
+                        .arg(sourceText_, targetText_, shown(current)),
+                    bytesTotal_ > 0 ? int(bytesDone_ * 1000 / bytesTotal_) : 0);
     QCoreApplication::processEvents();
-    if (progress_->wasCanceled()) {
+    if (progress_->cancelled()) {
         cancelled_ = true;
         return false;
     }

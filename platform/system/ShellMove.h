@@ -10,7 +10,7 @@
 
 #include <sys/types.h>
 
-class QProgressDialog;
+class ProgressReport;
 
 // Moves a file or folder the way a file manager does, with its own windows:
 // a question when a folder of that name already stands at the target, an error
@@ -89,7 +89,7 @@ private:
     bool cancelled_ = false;
 
     QElapsedTimer clock_;
-    std::unique_ptr<QProgressDialog> progress_;
+    std::unique_ptr<ProgressReport> progress_;
     qint64 bytesTotal_ = 0;
     qint64 bytesDone_ = 0;
 };

@@ -2,6 +2,7 @@
 
 #include "DirectorySearch.h"
 #include "ListRowDelegate.h"
+#include "PathText.h"
 
 #include <QDir>
 #include <QFileIconProvider>
@@ -14,12 +15,6 @@ namespace {
 
 constexpr int kNameRole = Qt::UserRole;
 constexpr int kRowHeight = 13;
-
-bool nameLess(const QString& a, const QString& b) {
-    const int folded = QString::compare(a, b, Qt::CaseInsensitive);
-    // Names equal but for case (possible on Linux) still need a stable order.
-    return folded != 0 ? folded < 0 : a < b;
-}
 
 } // namespace
 
@@ -43,7 +38,7 @@ void FileListBox::reread() {
     QStringList names;
     for (const SearchEntry& entry : DirectorySearch::find(directory_, QStringLiteral("*.*"), 0))
         names.append(entry.name);
-    std::sort(names.begin(), names.end(), nameLess);
+    std::sort(names.begin(), names.end(), PathText::nameLess);
 
     QFileIconProvider icons;
     QHash<QString, QIcon> iconBySuffix;

@@ -1,6 +1,7 @@
 #include "SafeFile.h"
 
 #include "FileSystem.h"
+#include "PathText.h"
 
 #include <QFile>
 #include <QFileInfo>
@@ -30,10 +31,6 @@ void setError(QString* error, int code) {
 
 bool isMissing(int code) {
     return code == ENOENT || code == ENOTDIR;
-}
-
-QString folderOf(const QString& absolutePath) {
-    return absolutePath.left(absolutePath.lastIndexOf(QLatin1Char('/')) + 1);
 }
 
 void syncFolder(const QString& folder) {
@@ -101,7 +98,7 @@ bool SafeFile::replace(const QString& path, const QByteArray& bytes, QString* er
                        FileStamp* written) {
     const QString target = resolveLinks(path);
     const QByteArray targetName = QFile::encodeName(target);
-    const QString folder = folderOf(target);
+    const QString folder = PathText::folderPart(target);
     const QString name = target.mid(folder.size());
 
     struct stat old {};

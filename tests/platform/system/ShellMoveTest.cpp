@@ -2,15 +2,12 @@
 
 #include "DialogRecorder.h"
 #include "FileSystem.h"
+#include "ProgressReport.h"
 #include "TreeFixture.h"
 #include "Unprivileged.h"
 
-#include <QApplication>
 #include <QDir>
-#include <QProgressDialog>
-#include <QPushButton>
 #include <QTemporaryDir>
-#include <QTimer>
 
 #include <gtest/gtest.h>
 
@@ -92,34 +89,54 @@ protected:
     QByteArray root;
 };
 
-// Runs `action` on the progress window each time the event loop turns while
-// a move runs, until it returns true.
+// Stands in for the progress window while it lives: records what the move
+// shows and runs `action` at each update until it returns true. cancel()
+// answers as the window's cancel button would.
 class ProgressWatcher {
 public:
-    explicit ProgressWatcher(std::function<bool(QProgressDialog*)> action)
+    explicit ProgressWatcher(std::function<bool(ProgressWatcher&)> action)
         : action_(std::move(action)) {
-        QObject::connect(&timer_, &QTimer::timeout, &timer_, [this] {
-            for (QWidget* widget : QApplication::topLevelWidgets()) {
-                auto* dialog = qobject_cast<QProgressDialog*>(widget);
-                if (dialog && dialog->isVisible()) {
-                    seen = true;
-                    title = dialog->windowTitle();
-                    label_ = dialog->labelText();
-                    if (action_(dialog))
-                        timer_.stop();
-                }
-            }
+        previous_ = ProgressReport::setFactory([this](const QString& title, const QString& cancel) {
+            seen = true;
+            open = true;
+            this->title = title;
+            cancelCaption = cancel;
+            return std::make_unique<Report>(*this);
         });
-        timer_.start(0);
     }
+    ~ProgressWatcher() { ProgressReport::setFactory(std::move(previous_)); }
+    ProgressWatcher(const ProgressWatcher&) = delete;
+    ProgressWatcher& operator=(const ProgressWatcher&) = delete;
+
+    QString labelText() const { return label_; }
+    void cancel() { cancelled_ = true; }
 
     bool seen = false;
+    bool open = false;
     QString title;
+    QString cancelCaption;
     QString label_;
 
 private:
-    std::function<bool(QProgressDialog*)> action_;
-    QTimer timer_;
+    class Report : public ProgressReport {
+    public:
+        explicit Report(ProgressWatcher& watcher) : watcher_(watcher) {}
+        ~Report() override { watcher_.open = false; }
+        void show(const QString& label, int) override {
+            watcher_.label_ = label;
+            if (!watcher_.done_)
+                watcher_.done_ = watcher_.action_(watcher_);
+        }
+        bool cancelled() const override { return watcher_.cancelled_; }
+
+    private:
+        ProgressWatcher& watcher_;
+    };
+
+    std::function<bool(ProgressWatcher&)> action_;
+    ProgressReport::Factory previous_;
+    bool done_ = false;
+    bool cancelled_ = false;
 };
 
 // What a download still being written does to a file while it is copied.
@@ -361,12 +378,12 @@ TEST_F(ShellMoveTest, AFailedCopyIsUndoneAndLeavesTheTargetAsItWas) {
     // its copy is under way while a temporary file stands in the target folder.
     ShellMove::setProgressDelay(0);
     const QByteArray big = source + "/sub/big.bin";
-    ProgressWatcher watcher([&big, &target](QProgressDialog* dialog) {
+    ProgressWatcher watcher([&big, &target](ProgressWatcher& dialog) {
         const QList<QByteArray> inTarget = tree::names(target + "/sub");
         const bool copying =
             std::any_of(inTarget.cbegin(), inTarget.cend(),
                         [](const QByteArray& name) { return name.startsWith(".sortivane-"); });
-        if (!dialog->labelText().contains(QStringLiteral("big.bin")) || !copying)
+        if (!dialog.labelText().contains(QStringLiteral("big.bin")) || !copying)
             return false;
         growByOneByte(big);
         return true;
@@ -401,15 +418,11 @@ TEST_F(ShellMoveTest, ALongMoveShowsItsProgressAndCanBeCancelled) {
     const tree::Snapshot before = tree::snapshot(source);
     ShellMove::setProgressDelay(0);
     int turns = 0;
-    ProgressWatcher watcher([&turns](QProgressDialog* dialog) {
+    ProgressWatcher watcher([&turns](ProgressWatcher& dialog) {
         if (++turns < 3)
             return false;
-        auto* cancel = dialog->findChild<QPushButton*>();
-        EXPECT_NE(cancel, nullptr);
-        if (cancel) {
-            EXPECT_EQ(cancel->text(), "Annuler");
-            cancel->click();
-        }
+        EXPECT_EQ(dialog.cancelCaption, "Annuler");
+        dialog.cancel();
         return true;
     });
     DialogRecorder recorder;
@@ -422,8 +435,7 @@ TEST_F(ShellMoveTest, ALongMoveShowsItsProgressAndCanBeCancelled) {
     EXPECT_TRUE(recorder.shown.isEmpty()) << "a cancel needs no box";
     EXPECT_TRUE(tree::names(other).isEmpty());
     EXPECT_EQ(tree::snapshot(source), before);
-    for (QWidget* widget : QApplication::topLevelWidgets())
-        EXPECT_FALSE(widget->isVisible()) << "a window stayed open";
+    EXPECT_FALSE(watcher.open) << "the progress window stayed open";
 }
 
 TEST_F(ShellMoveTest, AnItemThatChangedSinceItWasCopiedStaysInTheSource) {
@@ -434,8 +446,8 @@ TEST_F(ShellMoveTest, AnItemThatChangedSinceItWasCopiedStaysInTheSource) {
     buildSample(source);
     ShellMove::setProgressDelay(0);
     const QByteArray big = source + "/sub/big.bin";
-    ProgressWatcher watcher([&big](QProgressDialog* dialog) {
-        if (!dialog->labelText().contains(QStringLiteral("big.bin")))
+    ProgressWatcher watcher([&big](ProgressWatcher& dialog) {
+        if (!dialog.labelText().contains(QStringLiteral("big.bin")))
             return false;
         growByOneByte(big);
         return true;
@@ -465,10 +477,10 @@ TEST_F(ShellMoveTest, ACancelledMergePutsEverythingBack) {
     const tree::Snapshot before = tree::snapshot(root);
     ShellMove::setProgressDelay(0);
     int turns = 0;
-    ProgressWatcher watcher([&turns](QProgressDialog* dialog) {
+    ProgressWatcher watcher([&turns](ProgressWatcher& dialog) {
         if (++turns < 4)
             return false;
-        dialog->cancel();
+        dialog.cancel();
         return true;
     });
     DialogRecorder recorder;

@@ -1,11 +1,11 @@
 #include "AppControl.h"
 
-#include <QApplication>
 #include <QCloseEvent>
 #include <QCursor>
+#include <QGuiApplication>
 #include <QObject>
 #include <QTimer>
-#include <QWidget>
+#include <QWindow>
 
 #include <gtest/gtest.h>
 
@@ -51,7 +51,7 @@ TEST(AppControl, TerminateRaisesTheRequestAndEndsTheLoop) {
         stillRunning = true;
         QCoreApplication::exit(1);
     });
-    EXPECT_EQ(QApplication::exec(), 0);
+    EXPECT_EQ(QCoreApplication::exec(), 0);
     EXPECT_FALSE(stillRunning);
     EXPECT_TRUE(AppControl::terminated());
 
@@ -61,14 +61,14 @@ TEST(AppControl, TerminateRaisesTheRequestAndEndsTheLoop) {
 
 namespace {
 
-class CloseCounter : public QWidget {
+class CloseCounter : public QWindow {
 public:
     int closes = 0;
 
 protected:
     void closeEvent(QCloseEvent* event) override {
         ++closes;
-        QWidget::closeEvent(event);
+        QWindow::closeEvent(event);
     }
 };
 
@@ -82,7 +82,7 @@ TEST(AppControl, TerminateEndsTheLoopWithoutClosingTheWindows) {
     QObject context;
     QTimer::singleShot(0, &context, [] { AppControl::terminate(); });
     QTimer::singleShot(5000, &context, [] { QCoreApplication::exit(1); });
-    EXPECT_EQ(QApplication::exec(), 0);
+    EXPECT_EQ(QCoreApplication::exec(), 0);
     EXPECT_EQ(window.closes, 0);
     AppControl::resetTerminated();
 }

@@ -29,7 +29,9 @@ struct DialogRequest {
 // Modal message boxes with the program's French captions and buttons.
 //
 // Every box goes through one place so that tests can answer and record it
-// (setResponder) instead of waiting on a real modal window.
+// (setResponder) instead of waiting on a real modal window. The window itself
+// belongs to the window layer, which installs it with setPresenter; until then
+// a box is answered as if Escape had been pressed.
 class MessageDialog {
 public:
     using Responder = std::function<int(const DialogRequest&)>;
@@ -50,7 +52,13 @@ public:
     // (nullptr restores the real boxes). Returns the previous one.
     static Responder setResponder(Responder responder);
 
+    // The real box, shown when no responder is installed. Returns the previous one.
+    static Responder setPresenter(Responder presenter);
+
     static QString captionFor(TMsgDlgType type);
+
+    // The modal result of the button with this caption (mrNone for another text).
+    static int resultOf(const QString& buttonCaption);
 
 private:
     static int run(const DialogRequest& request);

@@ -1,0 +1,232 @@
+// Log tidying of the settings-file unit.
+#include "tovu_ini.h"
+
+#include "SafeFile.h"
+#include "TextFile.h"
+
+#include <QCollator>
+#include <QFileInfo>
+#include <QHash>
+#include <QSet>
+
+#define PCRE2_CODE_UNIT_WIDTH 8
+#include <pcre2.h>
+
+#include <algorithm>
+#include <memory>
+
+namespace {
+
+// --- Log files ----------------------------------------------------------------
+
+// False when there is no file at `path`.
+bool readLogFile(const QString& path, QStringList* lines, TextEncoding* encoding) {
+    if (!QFileInfo(path).isFile())
+        return false;
+    QByteArray bytes;
+    QString error;
+    switch (SafeFile::readAll(path, &bytes, nullptr, &error)) {
+    case SafeFile::Presence::Missing:
+        return false;
+    case SafeFile::Presence::Unreadable:
+        throw EFOpenError::cannotOpen(path, error);
+    case SafeFile::Presence::Present:
+        break;
+    }
+    *lines = TextFile::splitLines(TextFile::decode(bytes, encoding));
+    return true;
+}
+
+void writeLogFile(const QString& path, const QStringList& lines, TextEncoding encoding) {
+    QString error;
+    if (!SafeFile::replace(path, TextFile::encode(TextFile::joinLines(lines), encoding, true),
+                           &error))
+        throw EFCreateError::cannotCreate(path, error);
+}
+
+bool isHeaderLine(const QString& line) {
+    return !line.isEmpty() && line.front() == u'[';
+}
+
+// The bracketed texts "\[.+\]" of `text` that begin their line, in the order
+// found. PCRE steps from match to match as in any search of the whole text (a
+// line holds at most one match, and any Unicode line break ends a line), but
+// a match inside a line, such as "[1]" in photo[1].jpg, is passed over.
+QStringList headerTexts(const QString& text) {
+    struct CodeFree {
+        void operator()(pcre2_code* code) const { pcre2_code_free(code); }
+    };
+    struct ContextFree {
+        void operator()(pcre2_compile_context* context) const {
+            pcre2_compile_context_free(context);
+        }
+    };
+    struct MatchDataFree {
+        void operator()(pcre2_match_data* data) const { pcre2_match_data_free(data); }
+    };
+    static const std::unique_ptr<pcre2_code, CodeFree> pattern = [] {
+        std::unique_ptr<pcre2_compile_context, ContextFree> context(
+            pcre2_compile_context_create(nullptr));
+        pcre2_set_newline(context.get(), PCRE2_NEWLINE_ANY);
+        int errorCode = 0;
+        PCRE2_SIZE errorOffset = 0;
+        return std::unique_ptr<pcre2_code, CodeFree>(
+            pcre2_compile(reinterpret_cast<PCRE2_SPTR>("\\[.+\\]"), PCRE2_ZERO_TERMINATED,
+                          PCRE2_UTF, &errorCode, &errorOffset, context.get()));
+    }();
+
+    QStringList found;
+    if (!pattern)
+        return found;
+    const QByteArray utf8 = text.toUtf8();
+    const auto subject = reinterpret_cast<PCRE2_SPTR>(utf8.constData());
+    const auto length = PCRE2_SIZE(utf8.size());
+    std::unique_ptr<pcre2_match_data, MatchDataFree> match(
+        pcre2_match_data_create_from_pattern(pattern.get(), nullptr));
+    PCRE2_SIZE offset = 0;
+    // The subject is checked for valid UTF-8 once; checking it again at every
+    // step would make the search quadratic.
+    uint32_t options = 0;
+    while (offset < length &&
+           pcre2_match(pattern.get(), subject, length, offset, options, match.get(), nullptr) > 0) {
+        options = PCRE2_NO_UTF_CHECK;
+        const PCRE2_SIZE* range = pcre2_get_ovector_pointer(match.get());
+        const PCRE2_SIZE start = range[0];
+        if (start == 0 || subject[start - 1] == '\r' || subject[start - 1] == '\n')
+            found.append(QString::fromUtf8(utf8.constData() + start, qsizetype(range[1] - start)));
+        offset = range[1];
+    }
+    return found;
+}
+
+} // namespace
+
+// --- Log tidying -------------------------------------------------------------
+
+void SortIniSections(const QString& Path) {
+    const QString path = Path.isEmpty() ? GetDefaultIniPath() : Path;
+    QStringList lines;
+    TextEncoding encoding = TextEncoding::Utf8;
+    if (!readLogFile(path, &lines, &encoding) || lines.isEmpty())
+        return;
+
+    // A block is a section line with the lines up to the next one. Blocks are
+    // ordered by one text each: the block's lines between quotes, joined by
+    // quote, bar, quote. The lines themselves are written back as they were
+    // read, so lines holding quotes or bars come back unchanged.
+    struct Block {
+        qsizetype first = 0;
+        qsizetype count = 0;
+        QString key;
+    };
+    const QString joiner = QStringLiteral("\"|\"");
+    QList<Block> blocks;
+    for (qsizetype i = 0; i < lines.size(); ++i) {
+        if (i == 0 || isHeaderLine(lines[i])) {
+            Block block;
+            block.first = i;
+            block.key = QLatin1Char('"');
+            blocks.append(block);
+        }
+        Block& block = blocks.last();
+        if (i != block.first || !isHeaderLine(lines[i]))
+            block.key += joiner;
+        block.key += lines[i];
+        ++block.count;
+    }
+    for (Block& block : blocks)
+        block.key += QLatin1Char('"');
+
+    // The lines before the first section line stay on top whatever the
+    // locale's order of punctuation.
+    const bool leading = !isHeaderLine(lines.first());
+    QCollator collator;
+    collator.setCaseSensitivity(Qt::CaseInsensitive);
+    std::stable_sort(
+        blocks.begin() + (leading ? 1 : 0), blocks.end(),
+        [&collator](const Block& a, const Block& b) { return collator.compare(a.key, b.key) < 0; });
+
+    QStringList sorted;
+    sorted.reserve(lines.size() + 1);
+    if (leading)
+        sorted.append(QString());
+    for (const Block& block : blocks)
+        sorted.append(lines.mid(block.first, block.count));
+    writeLogFile(path, sorted, encoding);
+}
+
+void SeparateIniSections(const QString& Path, bool AfterHeaderToo) {
+    const QString path = Path.isEmpty() ? GetDefaultIniPath() : Path;
+    QStringList lines;
+    TextEncoding encoding = TextEncoding::Utf8;
+    if (!readLogFile(path, &lines, &encoding))
+        return;
+
+    // Each header text found puts one line break before every line that begins
+    // with it (and, with AfterHeaderToo, one right behind that text). A line is
+    // a segment with the count of empty lines put before it; a break behind a
+    // header text cuts its segment in two.
+    const QStringList headers = headerTexts(TextFile::joinLines(lines));
+    struct Segment {
+        QString text;
+        int emptyBefore = 0;
+        qsizetype next = -1;
+    };
+    QList<Segment> segments;
+    segments.reserve(lines.size());
+    for (qsizetype i = 0; i < lines.size(); ++i)
+        segments.append(Segment{lines[i], 0, i + 1 < lines.size() ? i + 1 : -1});
+
+    const QSet<QString> headerSet(headers.cbegin(), headers.cend());
+    QHash<QString, QList<qsizetype>> beginningWith;
+    const auto note = [&](qsizetype id) {
+        const QString& text = segments[id].text;
+        if (!isHeaderLine(text))
+            return;
+        for (qsizetype close = text.indexOf(u']'); close >= 0;
+             close = text.indexOf(u']', close + 1)) {
+            const QString prefix = text.left(close + 1);
+            if (headerSet.contains(prefix))
+                beginningWith[prefix].append(id);
+        }
+    };
+    for (qsizetype id = 0; id < segments.size(); ++id)
+        note(id);
+
+    for (const QString& header : headers) {
+        const QList<qsizetype> ids = beginningWith.value(header);
+        for (qsizetype id : ids) {
+            if (segments[id].text.startsWith(header))
+                ++segments[id].emptyBefore;
+        }
+        if (!AfterHeaderToo)
+            continue;
+        for (qsizetype id : ids) {
+            if (!segments[id].text.startsWith(header))
+                continue;
+            const Segment rest{segments[id].text.mid(header.size()), 0, segments[id].next};
+            segments[id].text = header;
+            segments[id].next = segments.size();
+            segments.append(rest);
+            note(segments.size() - 1);
+        }
+    }
+
+    QStringList spaced;
+    spaced.reserve(lines.size() + headers.size());
+    for (qsizetype id = segments.isEmpty() ? -1 : 0; id >= 0; id = segments[id].next) {
+        for (int i = 0; i < segments[id].emptyBefore; ++i)
+            spaced.append(QString());
+        spaced.append(segments[id].text);
+    }
+
+    // Three line breaks in a row become two, in one pass: four become three.
+    QString text = TextFile::joinLines(spaced);
+    text.replace(QStringLiteral("\r\n\r\n\r\n"), QStringLiteral("\r\n\r\n"));
+    QStringList result = TextFile::splitLines(text);
+    qsizetype top = 0;
+    while (top < result.size() && result[top].isEmpty())
+        ++top;
+    result.remove(0, top);
+    writeLogFile(path, result, encoding);
+}
