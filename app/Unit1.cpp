@@ -1,10 +1,9 @@
 #include "Unit1.h"
 
+#include "AppControl.h"
 #include "DropTarget.h"
-#include "Exception.h"
 #include "Glyphs.h"
 #include "ImageList.h"
-#include "MessageDialog.h"
 
 #include <QAction>
 #include <QApplication>
@@ -54,11 +53,7 @@ TForm1::TForm1(QWidget* parent) : QWidget(parent) {
     if (!::Form1)
         ::Form1 = this;
     creating_ = true;
-    try {
-        FormCreate(this);
-    } catch (const Exception& e) {
-        MessageDialog::messageDlg(e.message(), mtError, mbOK);
-    }
+    AppControl::handled([this] { FormCreate(this); });
     creating_ = false;
 }
 
@@ -148,65 +143,75 @@ void TForm1::createComponents() {
 }
 
 void TForm1::bindEvents() {
+    // Every handler runs through the application's exception handling, so
+    // that nothing a handler raises leaves a slot.
+    const auto run = [](std::function<void()> handler) {
+        return [handler] {
+            AppControl::handled(handler);
+        };
+    };
     connect(PageControl_Range, &PageControl::change, this,
-            [this] { PageControl_RangeChange(PageControl_Range); });
+            run([this] { PageControl_RangeChange(PageControl_Range); }));
     connect(PageControl_Fichiers, &PageControl::change, this,
-            [this] { PageControl_FichiersChange(PageControl_Fichiers); });
+            run([this] { PageControl_FichiersChange(PageControl_Fichiers); }));
     connect(JvDirectoryListBox1, &DirectoryListBox::dblClick, this,
-            [this] { JvDirectoryListBox1DblClick(JvDirectoryListBox1); });
+            run([this] { JvDirectoryListBox1DblClick(JvDirectoryListBox1); }));
     // Start-up writes the flatten warning itself once the window stands where
     // it was left; the list's changes reach the handler from then on.
-    connect(JvDirectoryListBox2, &DirectoryListBox::change, this, [this] {
-        if (!creating_)
-            JvDirectoryListBox2Change(JvDirectoryListBox2);
-    });
+    connect(JvDirectoryListBox2, &DirectoryListBox::change, this, run([this] {
+                if (!creating_)
+                    JvDirectoryListBox2Change(JvDirectoryListBox2);
+            }));
     connect(JvDirectoryListBox2, &DirectoryListBox::dblClick, this,
-            [this] { JvDirectoryListBox2DblClick(JvDirectoryListBox2); });
+            run([this] { JvDirectoryListBox2DblClick(JvDirectoryListBox2); }));
     connect(JvDirectoryEdit1, &DirectoryEdit::change, this,
-            [this] { JvDirectoryEdit1Change(JvDirectoryEdit1); });
+            run([this] { JvDirectoryEdit1Change(JvDirectoryEdit1); }));
     connect(JvDirectoryEdit1, &DirectoryEdit::dblClick, this,
-            [this] { JvDirectoryEdit1DblClick(JvDirectoryEdit1); });
+            run([this] { JvDirectoryEdit1DblClick(JvDirectoryEdit1); }));
     connect(JvDragDrop1, &DropTarget::drop, this,
             [this](const QPoint& pos, const QStringList& paths) {
-                JvDragDrop1Drop(JvDragDrop1, pos, paths);
+                AppControl::handled([&] { JvDragDrop1Drop(JvDragDrop1, pos, paths); });
             });
-    connect(JvLED1, &Led::clicked, this, [this] { JvLED1Click(JvLED1); });
+    connect(JvLED1, &Led::clicked, this, run([this] { JvLED1Click(JvLED1); }));
 
     // A box's click handler runs on every change of its state, whether the
     // user or the code made it, and not when the state stays as it was.
-    connect(chk_ABC, &QCheckBox::toggled, this, [this] { chk_ABCClick(chk_ABC); });
+    connect(chk_ABC, &QCheckBox::toggled, this, run([this] { chk_ABCClick(chk_ABC); }));
     for (QCheckBox* box : {chk_A, chk_M, chk_D})
-        connect(box, &QCheckBox::toggled, this, [this, box] { Date_checkedExecute(box); });
+        connect(box, &QCheckBox::toggled, this, run([this, box] { Date_checkedExecute(box); }));
 
     connect(Button1, &QPushButton::clicked, Sortivane, &QAction::trigger);
     connect(Button2, &QPushButton::clicked, DeSortivane, &QAction::trigger);
-    connect(Button3, &QPushButton::clicked, this, [this] { Button3Click(Button3); });
+    connect(Button3, &QPushButton::clicked, this, run([this] { Button3Click(Button3); }));
 
-    connect(Raffraichir1, &QAction::triggered, this, [this] { Raffraichir1Click(Raffraichir1); });
-    connect(mnu_EXPLORE, &QAction::triggered, this, [this] { mnu_EXPLOREClick(mnu_EXPLORE); });
-    connect(chk_AUTO, &QAction::triggered, this, [this] { chk_AUTOClick(chk_AUTO); });
+    connect(Raffraichir1, &QAction::triggered, this,
+            run([this] { Raffraichir1Click(Raffraichir1); }));
+    connect(mnu_EXPLORE, &QAction::triggered, this, run([this] { mnu_EXPLOREClick(mnu_EXPLORE); }));
+    connect(chk_AUTO, &QAction::triggered, this, run([this] { chk_AUTOClick(chk_AUTO); }));
 
-    connect(Sortivane, &QAction::triggered, this, [this] { SortivaneExecute(Sortivane); });
-    connect(INI_Save, &QAction::triggered, this, [this] { INI_SaveExecute(INI_Save); });
-    connect(INI_GET, &QAction::triggered, this, [this] { INI_GETExecute(INI_GET); });
+    connect(Sortivane, &QAction::triggered, this, run([this] { SortivaneExecute(Sortivane); }));
+    connect(INI_Save, &QAction::triggered, this, run([this] { INI_SaveExecute(INI_Save); }));
+    connect(INI_GET, &QAction::triggered, this, run([this] { INI_GETExecute(INI_GET); }));
     connect(Statusbar_Update, &QAction::triggered, this,
-            [this] { Statusbar_UpdateExecute(Statusbar_Update); });
-    connect(DeSortivane, &QAction::triggered, this, [this] { DeSortivaneExecute(DeSortivane); });
-    connect(Date_checked, &QAction::triggered, this, [this] { Date_checkedExecute(Date_checked); });
+            run([this] { Statusbar_UpdateExecute(Statusbar_Update); }));
+    connect(DeSortivane, &QAction::triggered, this,
+            run([this] { DeSortivaneExecute(DeSortivane); }));
+    connect(Date_checked, &QAction::triggered, this,
+            run([this] { Date_checkedExecute(Date_checked); }));
 
-    connect(Timer1, &QTimer::timeout, this, [this] { Timer1Timer(Timer1); });
+    connect(Timer1, &QTimer::timeout, this, run([this] { Timer1Timer(Timer1); }));
 }
 
 void TForm1::showEvent(QShowEvent* event) {
     QWidget::showEvent(event);
     // A window restored by the desktop is not shown anew.
     if (!event->spontaneous())
-        FormShow(this);
+        AppControl::handled([this] { FormShow(this); });
 }
 
 void TForm1::closeEvent(QCloseEvent* event) {
     TCloseAction action = caHide;
-    FormClose(this, action);
+    AppControl::handled([this, &action] { FormClose(this, action); });
     switch (action) {
     case caNone:
         event->ignore();
@@ -254,8 +259,12 @@ bool TForm1::previewKey(QObject* receiver, QKeyEvent* key) {
     // Tab moves the focus; it types nothing.
     if (key->key() == Qt::Key_Tab || key->key() == Qt::Key_Backtab || key->text().isEmpty())
         return false;
+    // On Windows a key held with Alt opens a menu and types nothing; here it
+    // gives text, which must not count as a typed character.
+    if (key->modifiers() & Qt::AltModifier)
+        return false;
     QChar typed = key->text().front();
-    FormKeyPress(this, typed);
+    AppControl::handled([this, &typed] { FormKeyPress(this, typed); });
     return typed.isNull();
 }
 
@@ -276,11 +285,13 @@ QPushButton* TForm1::enterButton() const {
 
 bool TForm1::previewMousePress(QObject* receiver, QMouseEvent* mouse) {
     const QPoint at = mouse->position().toPoint();
-    if (receiver == chk_ABC)
-        chk_ABCMouseDown(chk_ABC, mouse->button(), mouse->modifiers(), at.x(), at.y());
-    else if (receiver == chk_A)
-        chk_AMouseDown(chk_A, mouse->button(), mouse->modifiers(), at.x(), at.y());
-    else if (receiver == chk_M)
-        chk_MMouseDown(chk_M, mouse->button(), mouse->modifiers(), at.x(), at.y());
+    AppControl::handled([&] {
+        if (receiver == chk_ABC)
+            chk_ABCMouseDown(chk_ABC, mouse->button(), mouse->modifiers(), at.x(), at.y());
+        else if (receiver == chk_A)
+            chk_AMouseDown(chk_A, mouse->button(), mouse->modifiers(), at.x(), at.y());
+        else if (receiver == chk_M)
+            chk_MMouseDown(chk_M, mouse->button(), mouse->modifiers(), at.x(), at.y());
+    });
     return false;
 }

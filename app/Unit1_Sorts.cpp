@@ -1,11 +1,15 @@
 // The sort action, the stop request, the sort criteria and the automatic mode.
 #include "Unit1.h"
 
-void TForm1::FormKeyPress(QObject*, QChar&) {}
+void TForm1::FormKeyPress(QObject*, QChar&) {
+    Flag_Stop = true;
+}
 
 void TForm1::SortivaneExecute(QObject*) {}
 
-void TForm1::Button3Click(QObject*) {}
+void TForm1::Button3Click(QObject*) {
+    Flag_Stop = true;
+}
 
 void TForm1::chk_ABCClick(QObject*) {}
 

@@ -1,5 +1,8 @@
 #include "AppControl.h"
 
+#include "Exception.h"
+#include "MessageDialog.h"
+
 #include <QCoreApplication>
 #include <QCursor>
 #include <QGuiApplication>
@@ -40,6 +43,25 @@ void AppControl::terminate() {
 
 bool AppControl::terminated() {
     return terminateRequested;
+}
+
+void AppControl::handled(const std::function<void()>& handler) {
+    QString message;
+    try {
+        handler();
+        return;
+    } catch (const Exception& e) {
+        message = e.message();
+    } catch (const std::exception& e) {
+        message = QString::fromLocal8Bit(e.what());
+    } catch (...) {
+        message = QStringLiteral("Erreur inattendue");
+    }
+    try {
+        MessageDialog::messageDlg(message, mtError, mbOK);
+    } catch (...) {
+        qWarning("%s", qUtf8Printable(message));
+    }
 }
 
 void AppControl::resetTerminated() {

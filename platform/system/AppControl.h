@@ -1,5 +1,7 @@
 #pragma once
 
+#include <functional>
+
 // The screen cursor shapes the program uses.
 enum TCursor { crDefault = 0, crHourGlass = -11 };
 
@@ -19,6 +21,11 @@ public:
     // runs poll, and ends the event loop once control is back in it.
     static void terminate();
     static bool terminated();
+
+    // Runs an event handler as the application runs every handler: an
+    // exception that leaves it is shown in the error box with its message, and
+    // the event loop goes on. Nothing ever leaves this call.
+    static void handled(const std::function<void()>& handler);
 
     // Lowers the terminate request again (a test runs the program's loop more
     // than once).

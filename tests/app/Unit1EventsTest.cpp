@@ -259,6 +259,8 @@ TEST_F(Unit1EventsTest, EveryTypedCharacterReachesFormKeyPressFirst) {
     pressIn(form.JvDirectoryEdit1, Qt::Key_5);
     pressIn(form.JvFileListBox1, Qt::Key_F5);
     pressIn(form.JvFileListBox1, Qt::Key_Tab);
+    // With Alt held a key is a menu key, as on Windows, not a typed character.
+    pressIn(form.JvFileListBox1, Qt::Key_Y, Qt::AltModifier);
     EXPECT_EQ(form.typed, QString("x\x1b"
                                   "5"));
     EXPECT_EQ(form.calls.first().sender, &form);

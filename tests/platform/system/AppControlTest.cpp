@@ -1,5 +1,8 @@
 #include "AppControl.h"
 
+#include "DialogRecorder.h"
+#include "Exception.h"
+
 #include <QCloseEvent>
 #include <QCursor>
 #include <QGuiApplication>
@@ -8,6 +11,8 @@
 #include <QWindow>
 
 #include <gtest/gtest.h>
+
+#include <stdexcept>
 
 TEST(AppControl, TheCursorIsAValueNotAStack) {
     for (int i = 0; i < 3; ++i)
@@ -85,4 +90,19 @@ TEST(AppControl, TerminateEndsTheLoopWithoutClosingTheWindows) {
     EXPECT_EQ(QCoreApplication::exec(), 0);
     EXPECT_EQ(window.closes, 0);
     AppControl::resetTerminated();
+}
+
+TEST(AppControl, AHandlersExceptionIsShownInTheErrorBoxAndGoesNoFurther) {
+    DialogRecorder recorder;
+    AppControl::handled([] { throw EIniFileException::writeFailed(QStringLiteral("/a/b.INI")); });
+    AppControl::handled([] { throw std::runtime_error("disk on fire"); });
+    bool ran = false;
+    AppControl::handled([&ran] { ran = true; });
+    EXPECT_TRUE(ran);
+    ASSERT_EQ(recorder.shown.size(), 2);
+    EXPECT_EQ(recorder.shown[0].caption, "Erreur");
+    EXPECT_EQ(recorder.shown[0].type, mtError);
+    EXPECT_EQ(recorder.shown[0].text, "Impossible d'écrire dans /a/b.INI");
+    EXPECT_EQ(recorder.shown[0].buttons, QStringList{"OK"});
+    EXPECT_EQ(recorder.shown[1].text, "disk on fire");
 }
