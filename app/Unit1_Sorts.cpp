@@ -6,6 +6,7 @@
 #include "FolderRules.h"
 #include "MessageDialog.h"
 #include "PathText.h"
+#include "RepaintPacer.h"
 #include "ShellOpen.h"
 #include "tovu_DIR.h"
 #include "tovu_Dialogs.h"
@@ -107,6 +108,9 @@ void TForm1::RangerFichiers() {
     JvStatusBar1->setPanelText(0, WaitText);
     AppControl::processMessages();
     JvFileListBox1->reread();
+    // The window shows every file's texts, but a screen need not draw them
+    // faster than it refreshes.
+    const RepaintPacer pacer(this);
 
     // The walk keeps the rows and the folder it started with: a refresh or
     // another working folder chosen between two files is for the next run.
