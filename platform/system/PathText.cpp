@@ -6,7 +6,11 @@
 namespace {
 
 QCollator caseBlindCollator(const QLocale& locale) {
-    QCollator collator(locale);
+    // The C locale has no dictionary order (Qt compares its texts code point
+    // by code point, which puts "été" after "z"): a machine set to no
+    // language gets the order of the program's own language.
+    QCollator collator(locale.language() == QLocale::C ? QLocale(QLocale::French, QLocale::France)
+                                                       : locale);
     collator.setCaseSensitivity(Qt::CaseInsensitive);
     return collator;
 }

@@ -100,6 +100,11 @@ TEST(PathText, NamesFollowTheDefaultLocalesDictionaryOrder) {
          QLocale::France,
          {"öl.txt", "zebra.txt", "ol.txt"},
          {"ol.txt", "öl.txt", "zebra.txt"}},
+        // A machine set to no language still gets a dictionary order.
+        {QLocale::C,
+         QLocale::AnyTerritory,
+         {"zèbre.gif", "été", "Élodie.png", "Ça va.doc", "apple.txt"},
+         {"apple.txt", "Ça va.doc", "Élodie.png", "été", "zèbre.gif"}},
     };
     for (const Case& c : cases) {
         const DefaultLocale locale(QLocale(c.language, c.territory));
