@@ -1,3 +1,4 @@
+#include "DesktopDefaults.h"
 #include "MessageBoxWindow.h"
 #include "ProgressWindow.h"
 #include "StyleManager.h"
@@ -7,6 +8,7 @@
 
 int main(int argc, char* argv[]) {
     QApplication app(argc, argv);
+    DesktopDefaults::apply();
     MessageBoxWindow::install();
     ProgressWindow::install();
     StyleManager::trySetStyle(QStringLiteral("Metropolis UI Blue"), true);

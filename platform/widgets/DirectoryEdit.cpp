@@ -9,6 +9,7 @@
 #include <QFileDialog>
 #include <QFileInfo>
 #include <QMimeData>
+#include <QToolButton>
 
 namespace {
 
@@ -20,10 +21,11 @@ DirectoryEdit::DialogResponder& responderSlot() {
 std::optional<QString> runDialog(QWidget* parent, const QString& title, const QString& startDir) {
     if (responderSlot())
         return responderSlot()(title, startDir);
-    const QString chosen = QFileDialog::getExistingDirectory(parent, title, startDir);
-    if (chosen.isEmpty())
+    QFileDialog dialog(parent);
+    DirectoryEdit::setUpFolderDialog(dialog, title, startDir);
+    if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty())
         return std::nullopt;
-    return chosen;
+    return dialog.selectedFiles().constFirst();
 }
 
 } // namespace
@@ -34,6 +36,11 @@ DirectoryEdit::DirectoryEdit(QWidget* parent) : QLineEdit(parent) {
     setContextMenuPolicy(Qt::NoContextMenu);
     setAcceptDrops(true);
     button_ = addAction(Glyphs::dropDownArrow(), QLineEdit::TrailingPosition);
+    // The button shows a picture only: assistive tools need its name.
+    for (QObject* shown : button_->associatedObjects()) {
+        if (auto* button = qobject_cast<QToolButton*>(shown))
+            button->setAccessibleName(QStringLiteral("Parcourir"));
+    }
     connect(button_, &QAction::triggered, this, &DirectoryEdit::browse);
     connect(this, &QLineEdit::textChanged, this, &DirectoryEdit::change);
 }
@@ -49,6 +56,14 @@ void DirectoryEdit::browse() {
     const QString startDir = text().isEmpty() ? initialDir_ : text();
     if (const std::optional<QString> chosen = runDialog(this, dialogText_, startDir))
         setDirectory(QDir::toNativeSeparators(*chosen));
+}
+
+void DirectoryEdit::setUpFolderDialog(QFileDialog& dialog, const QString& title,
+                                      const QString& startDir) {
+    dialog.setWindowTitle(title);
+    dialog.setDirectory(startDir);
+    dialog.setFileMode(QFileDialog::Directory);
+    dialog.setOptions(QFileDialog::ShowDirsOnly | QFileDialog::DontUseNativeDialog);
 }
 
 QString DirectoryEdit::folderForDrop(const QStringList& paths) {

@@ -13,7 +13,6 @@
 namespace {
 
 constexpr int kPathRole = Qt::UserRole;
-constexpr int kRowHeight = 17;
 constexpr int kIndentStep = 10;
 
 QString normalized(const QString& folder) {
@@ -42,7 +41,7 @@ DirectoryListBox::DirectoryListBox(QWidget* parent) : QListWidget(parent) {
     setEditTriggers(QAbstractItemView::NoEditTriggers);
     setUniformItemSizes(true);
     setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
-    setItemDelegate(new ListRowDelegate(kRowHeight, kIndentStep, this));
+    setItemDelegate(new ListRowDelegate(kIndentStep, this));
     setIconSize(QSize(16, 16));
     directory_ = QStringLiteral("/");
     rebuild();
@@ -115,7 +114,8 @@ void DirectoryListBox::openRow(int row) {
 }
 
 int DirectoryListBox::rowHeight() const {
-    return static_cast<const ListRowDelegate*>(itemDelegate())->rowHeight();
+    // Every row has the first one's height.
+    return sizeHintForRow(0);
 }
 
 void DirectoryListBox::mousePressEvent(QMouseEvent* event) {

@@ -1,20 +1,17 @@
 #include "FileListBox.h"
 
 #include "DirectorySearch.h"
+#include "FileTypeIcons.h"
 #include "ListRowDelegate.h"
 #include "PathText.h"
 
 #include <QDir>
-#include <QFileIconProvider>
-#include <QFileInfo>
-#include <QHash>
 
 #include <algorithm>
 
 namespace {
 
 constexpr int kNameRole = Qt::UserRole;
-constexpr int kRowHeight = 13;
 
 } // namespace
 
@@ -22,8 +19,8 @@ FileListBox::FileListBox(QWidget* parent) : QListWidget(parent) {
     setSelectionMode(QAbstractItemView::SingleSelection);
     setEditTriggers(QAbstractItemView::NoEditTriggers);
     setUniformItemSizes(true);
-    setItemDelegate(new ListRowDelegate(kRowHeight, 0, this));
-    setIconSize(QSize(kRowHeight - 1, kRowHeight - 1));
+    setItemDelegate(new ListRowDelegate(0, this));
+    setIconSize(QSize(16, 16));
     setDirectory(QDir::currentPath());
 }
 
@@ -40,17 +37,9 @@ void FileListBox::reread() {
         names.append(entry.name);
     std::sort(names.begin(), names.end(), PathText::nameLess);
 
-    QFileIconProvider icons;
-    QHash<QString, QIcon> iconBySuffix;
-    const QDir dir(directory_);
     clear();
     for (const QString& name : names) {
-        const QFileInfo info(dir.filePath(name));
-        const QString suffix = info.suffix().toLower();
-        auto cached = iconBySuffix.find(suffix);
-        if (cached == iconBySuffix.end())
-            cached = iconBySuffix.insert(suffix, icons.icon(info));
-        auto* row = new QListWidgetItem(*cached, name, this);
+        auto* row = new QListWidgetItem(FileTypeIcons::forName(name), name, this);
         row->setData(kNameRole, name);
     }
 }
@@ -66,5 +55,6 @@ QString FileListBox::filePath(int row) const {
 }
 
 int FileListBox::rowHeight() const {
-    return static_cast<const ListRowDelegate*>(itemDelegate())->rowHeight();
+    // Every row has the first one's height.
+    return sizeHintForRow(0);
 }

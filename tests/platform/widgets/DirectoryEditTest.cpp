@@ -6,6 +6,7 @@
 #include <QDir>
 #include <QDropEvent>
 #include <QFile>
+#include <QFileDialog>
 #include <QMimeData>
 #include <QSignalSpy>
 #include <QTemporaryDir>
@@ -86,6 +87,21 @@ TEST_F(DirectoryEditTest, ButtonOpensTheFolderDialogOnTheFieldsFolder) {
     EXPECT_EQ(answer.startDirs, QStringList{root});
     EXPECT_EQ(edit.directory(), root + "/Photos");
     EXPECT_EQ(changes.count(), 1);
+}
+
+TEST_F(DirectoryEditTest, TheFolderDialogSpeaksFrench) {
+    QFileDialog dialog;
+    DirectoryEdit::setUpFolderDialog(dialog, "Dossier racine", root);
+    EXPECT_EQ(dialog.windowTitle(), "Dossier racine");
+    EXPECT_EQ(dialog.directory().absolutePath(), root);
+    EXPECT_EQ(dialog.fileMode(), QFileDialog::Directory);
+    EXPECT_TRUE(dialog.testOption(QFileDialog::DontUseNativeDialog))
+        << "the desktop's own dialog would speak the desktop's language";
+    EXPECT_EQ(dialog.labelText(QFileDialog::LookIn), "Voir dans :");
+    EXPECT_EQ(dialog.labelText(QFileDialog::FileName), "Dossier :");
+    EXPECT_EQ(dialog.labelText(QFileDialog::FileType), "Fichiers de type :");
+    EXPECT_EQ(dialog.labelText(QFileDialog::Accept).remove('&'), "Choisir");
+    EXPECT_EQ(dialog.labelText(QFileDialog::Reject), "Annuler");
 }
 
 TEST_F(DirectoryEditTest, CancelledDialogChangesNothingAndEmptyFieldStartsAtInitialDir) {

@@ -1,4 +1,5 @@
 #include "DirectoryListBox.h"
+#include "ListRows.h"
 #include "QtPrinters.h"
 
 #include <QDir>
@@ -73,7 +74,19 @@ TEST_F(DirectoryListBoxTest, RootShowsItsSubFoldersAfterItsOwnRow) {
     EXPECT_EQ(list.directory(), "/");
     EXPECT_EQ(list.itemIndex(), 0);
     EXPECT_EQ(list.itemPath(0), "/");
-    EXPECT_EQ(list.rowHeight(), 17);
+}
+
+TEST_F(DirectoryListBoxTest, RowsHoldTheirTextAndIconWhateverTheFont) {
+    DirectoryListBox list;
+    list.setDirectory(work);
+    EXPECT_EQ(list.iconSize(), QSize(16, 16));
+    EXPECT_TRUE(rowsHoldTheirTextAndIcon(list));
+    EXPECT_EQ(list.rowHeight(), list.visualItemRect(list.item(0)).height());
+
+    QFont large = list.font();
+    large.setPointSize(24);
+    list.setFont(large);
+    EXPECT_TRUE(rowsHoldTheirTextAndIcon(list));
 }
 
 TEST_F(DirectoryListBoxTest, ChangeRunsOnNewFolderAndRereadButNotOnTheSameFolder) {

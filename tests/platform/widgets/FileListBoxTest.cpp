@@ -1,8 +1,12 @@
 #include "FileListBox.h"
+#include "DesktopDefaults.h"
+#include "ListRows.h"
 #include "QtPrinters.h"
 
 #include <QDir>
 #include <QFile>
+#include <QIcon>
+#include <QImage>
 #include <QTemporaryDir>
 
 #include <gtest/gtest.h>
@@ -89,9 +93,44 @@ TEST_F(FileListBoxTest, StartsOnTheCurrentFolderAndKeepsItsFolderOnEmptyPath) {
     EXPECT_EQ(list.count(), 0);
 }
 
-TEST_F(FileListBoxTest, RowsAreThirteenPixelsHigh) {
+TEST_F(FileListBoxTest, RowsHoldTheirTextAndIconWhateverTheFont) {
     FileListBox list;
     list.setDirectory(root);
-    EXPECT_EQ(list.rowHeight(), 13);
-    EXPECT_EQ(list.sizeHintForRow(0), 13);
+    EXPECT_EQ(list.iconSize(), QSize(16, 16));
+    EXPECT_TRUE(rowsHoldTheirTextAndIcon(list));
+    EXPECT_EQ(list.rowHeight(), list.visualItemRect(list.item(0)).height());
+
+    QFont large = list.font();
+    large.setPointSize(24);
+    list.setFont(large);
+    EXPECT_TRUE(rowsHoldTheirTextAndIcon(list));
+    EXPECT_GE(list.rowHeight(), QFontMetrics(large).lineSpacing());
+}
+
+TEST_F(FileListBoxTest, EachTypeOfFileHasItsOwnPictureFromTheIconTheme) {
+    bool themeInstalled = false;
+    for (const QString& folder : QIcon::themeSearchPaths())
+        themeInstalled =
+            themeInstalled ||
+            QFile::exists(folder + "/" + DesktopDefaults::fallbackIconTheme() + "/index.theme");
+    if (!themeInstalled)
+        GTEST_SKIP() << "no icon theme installed";
+
+    FileListBox list;
+    list.setDirectory(root);
+    const auto iconOf = [&list](const QString& name) {
+        return list.item(int(storedNames(list).indexOf(name)))->icon();
+    };
+    const auto picture = [](const QIcon& icon) {
+        return icon.pixmap(16, 16).toImage();
+    };
+    const QIcon photo = iconOf("Photo.jpg");
+    const QIcon report = iconOf("rapport final.pdf");
+    const QIcon text = iconOf("A.txt");
+    for (const QIcon& icon : {photo, report, text})
+        ASSERT_FALSE(icon.isNull());
+    EXPECT_NE(picture(photo), picture(report));
+    EXPECT_NE(picture(photo), picture(text));
+    EXPECT_NE(picture(report), picture(text));
+    EXPECT_EQ(iconOf("photo.JPG").cacheKey(), photo.cacheKey()) << "one look-up per type";
 }
