@@ -19,7 +19,7 @@ namespace {
 class EveryPump {
 public:
     explicit EveryPump(std::function<void()> step) {
-        QObject::connect(&timer_, &QTimer::timeout, std::move(step));
+        QObject::connect(&timer_, &QTimer::timeout, &timer_, std::move(step));
         timer_.start(0);
     }
 
