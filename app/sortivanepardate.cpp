@@ -1,3 +1,4 @@
+#include "CommandLine.h"
 #include "MessageBoxWindow.h"
 #include "ProgressWindow.h"
 #include "StyleManager.h"
@@ -7,6 +8,7 @@
 
 int main(int argc, char* argv[]) {
     QApplication app(argc, argv);
+    CommandLine::setSystemArguments(argc, argv);
     MessageBoxWindow::install();
     ProgressWindow::install();
     StyleManager::trySetStyle(QStringLiteral("Metropolis UI Blue"), true);
