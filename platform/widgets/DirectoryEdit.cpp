@@ -1,13 +1,14 @@
 #include "DirectoryEdit.h"
 
+#include "DirectorySearch.h"
 #include "DropTarget.h"
+#include "FileSystem.h"
 #include "Glyphs.h"
+#include "PathText.h"
 
 #include <QAction>
-#include <QDir>
 #include <QDropEvent>
 #include <QFileDialog>
-#include <QFileInfo>
 #include <QMimeData>
 
 namespace {
@@ -48,19 +49,19 @@ bool DirectoryEdit::setDirectory(const QString& folder) {
 void DirectoryEdit::browse() {
     const QString startDir = text().isEmpty() ? initialDir_ : text();
     if (const std::optional<QString> chosen = runDialog(this, dialogText_, startDir))
-        setDirectory(QDir::toNativeSeparators(*chosen));
+        setDirectory(*chosen);
 }
 
 QString DirectoryEdit::folderForDrop(const QStringList& paths) {
     if (paths.isEmpty())
         return {};
     const QString first = paths.first();
-    const QFileInfo info(first);
-    if (info.isFile())
-        return QDir::toNativeSeparators(info.absolutePath());
+    const int attr = DirectorySearch::fileGetAttr(first);
+    if (attr != -1 && (attr & faDirectory) == 0)
+        return FileSystem::absolutePath(PathText::folderPart(first));
     // One final separator goes, but the root keeps its own: an empty folder
     // would name no folder at all.
-    if (first.size() > 1 && first.endsWith(QDir::separator()))
+    if (first.size() > 1 && first.endsWith(QLatin1Char('/')))
         return first.left(first.size() - 1);
     return first;
 }

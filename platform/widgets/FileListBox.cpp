@@ -1,13 +1,13 @@
 #include "FileListBox.h"
 
 #include "DirectorySearch.h"
+#include "FileSystem.h"
 #include "ListRowDelegate.h"
 #include "PathText.h"
 
-#include <QDir>
 #include <QFileIconProvider>
-#include <QFileInfo>
 #include <QHash>
+#include <QMimeDatabase>
 
 #include <algorithm>
 
@@ -24,13 +24,13 @@ FileListBox::FileListBox(QWidget* parent) : QListWidget(parent) {
     setUniformItemSizes(true);
     setItemDelegate(new ListRowDelegate(kRowHeight, 0, this));
     setIconSize(QSize(kRowHeight - 1, kRowHeight - 1));
-    setDirectory(QDir::currentPath());
+    setDirectory(FileSystem::absolutePath(QString()));
 }
 
 void FileListBox::setDirectory(const QString& folder) {
     if (folder.isEmpty())
         return;
-    directory_ = QDir::cleanPath(QDir(folder).absolutePath());
+    directory_ = FileSystem::absolutePath(folder);
     reread();
 }
 
@@ -40,17 +40,23 @@ void FileListBox::reread() {
         names.append(entry.name);
     std::sort(names.begin(), names.end(), PathText::nameLess);
 
-    QFileIconProvider icons;
+    // The icon comes from the name alone: looking into the file would take
+    // time, and a look-alike name could lead to another file.
+    const QIcon fileIcon = QFileIconProvider().icon(QAbstractFileIconProvider::File);
+    const QMimeDatabase types;
     QHash<QString, QIcon> iconBySuffix;
-    const QDir dir(directory_);
     clear();
     for (const QString& name : names) {
-        const QFileInfo info(dir.filePath(name));
-        const QString suffix = info.suffix().toLower();
+        const QString shown = FileSystem::displayName(name);
+        const QString suffix = PathText::extension(shown).toLower();
         auto cached = iconBySuffix.find(suffix);
-        if (cached == iconBySuffix.end())
-            cached = iconBySuffix.insert(suffix, icons.icon(info));
-        auto* row = new QListWidgetItem(*cached, name, this);
+        if (cached == iconBySuffix.end()) {
+            const QMimeType type = types.mimeTypeForFile(shown, QMimeDatabase::MatchExtension);
+            cached = iconBySuffix.insert(
+                suffix, QIcon::fromTheme(type.iconName(),
+                                         QIcon::fromTheme(type.genericIconName(), fileIcon)));
+        }
+        auto* row = new QListWidgetItem(*cached, shown, this);
         row->setData(kNameRole, name);
     }
 }
@@ -62,7 +68,7 @@ QString FileListBox::fileName(int row) const {
 
 QString FileListBox::filePath(int row) const {
     const QString name = fileName(row);
-    return name.isEmpty() ? QString() : QDir(directory_).filePath(name);
+    return name.isEmpty() ? QString() : PathText::withTrailingSlash(directory_) + name;
 }
 
 int FileListBox::rowHeight() const {
