@@ -249,3 +249,14 @@ TEST_F(LookAlikeNames, SettingsAndLogsKeepBothNamesApartAndReadBackExactly) {
     EXPECT_EQ(FileSystem::encode(ReadIniString(QStringLiteral("journal"), stray, {}, settings)),
               kStray);
 }
+
+TEST_F(LookAlikeNames, ASettingsFileIsWrittenThroughALinkToItsExactName) {
+    tree::writeFile(raw("dossier\x82/log.INI"), "[A]\r\nx=1\r\n");
+    tree::writeFile(raw("dossier\xEF\xBF\xBD/log.INI"), "[A]\r\nx=sosie\r\n");
+    ASSERT_EQ(::symlink("dossier\x82/log.INI", raw("lien.INI").constData()), 0);
+    WriteIniString(QStringLiteral("A"), QStringLiteral("x"), QStringLiteral("2"), at("lien.INI"));
+    WriteIniString(QStringLiteral("B"), QStringLiteral("y"), QStringLiteral("3"), at("lien.INI"));
+    EXPECT_EQ(tree::readAll(raw("dossier\x82/log.INI")), "[A]\r\nx=2\r\n[B]\r\ny=3\r\n");
+    EXPECT_EQ(tree::readAll(raw("dossier\xEF\xBF\xBD/log.INI")), "[A]\r\nx=sosie\r\n");
+    EXPECT_EQ(contentsOf(root).at("lien.INI").type, 'l');
+}
