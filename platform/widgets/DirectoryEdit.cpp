@@ -21,6 +21,9 @@ DirectoryEdit::DialogResponder& responderSlot() {
 std::optional<QString> runDialog(QWidget* parent, const QString& title, const QString& startDir) {
     if (responderSlot())
         return responderSlot()(title, startDir);
+    // Qt's dialog reads names with its own decoding, which turns each byte that
+    // is not valid UTF-8 into U+FFFD: such a folder can be reached by a drop or
+    // the folder lists, not exactly through this dialog.
     const QString chosen = QFileDialog::getExistingDirectory(parent, title, startDir);
     if (chosen.isEmpty())
         return std::nullopt;
