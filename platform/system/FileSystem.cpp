@@ -62,7 +62,7 @@ int putInPlace(const QByteArray& temp, const QByteArray& to) {
     return errno == EINVAL || errno == ENOSYS ? linkError : errno;
 }
 
-// The first code of the lone surrogates that stand for stray bytes 0x80..0xFF.
+// A stray byte b (0x80..0xFF) is carried as U+DC00 + b, so U+DC80..U+DCFF.
 constexpr char16_t kStrayBase = 0xDC00;
 
 bool isStrayCode(char16_t c) {
