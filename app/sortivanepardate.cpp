@@ -1,3 +1,4 @@
+#include "CommandLine.h"
 #include "DesktopDefaults.h"
 #include "MessageBoxWindow.h"
 #include "ProgressWindow.h"
@@ -8,6 +9,7 @@
 
 int main(int argc, char* argv[]) {
     QApplication app(argc, argv);
+    CommandLine::setSystemArguments(argc, argv);
     DesktopDefaults::apply();
     MessageBoxWindow::install();
     ProgressWindow::install();

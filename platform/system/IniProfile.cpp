@@ -1,9 +1,9 @@
 #include "IniProfile.h"
 
+#include "FileSystem.h"
 #include "SafeFile.h"
 #include "TextFile.h"
 
-#include <QFileInfo>
 #include <QHash>
 #include <QList>
 #include <QStringList>
@@ -16,16 +16,23 @@ namespace {
 //
 // A text is stored as it is unless
 // - it holds CR, LF or NUL (so a file name holding a line break adds no line);
+// - it holds a lone surrogate, which UTF-8 text cannot carry: a file name's
+//   byte that is not part of valid UTF-8 is held as one (see FileSystem);
 // - it begins or ends with a blank (space or tab), which a read trims;
 // - as a section name it holds "]", which would end the name early;
 // - as a key it holds "=", or begins with "[" or ";" (a section line, a comment);
 // - it begins with "%~", the mark of the stored form itself.
 // Such a text is stored as "%~" followed by the text in which "%", CR, LF, NUL,
 // "]", "=" and a last blank are each written as "%" and the character's code in
-// two upper-case hexadecimal digits: "a\nb" is stored as "%~a%0Ab". The stored
-// form begins with "%~", holds none of the characters above and ends with no
-// blank, so the file takes it as a plain name or value; reading turns every
-// "%" and two hexadecimal digits after the mark back into their character.
+// two upper-case hexadecimal digits, and a lone surrogate as "%u" and its code
+// in four: "a\nb" is stored as "%~a%0Ab", and the name "caf" followed by the
+// byte 0x82 as "%~caf%uDC82". The stored form begins with "%~", holds none of
+// the characters above and ends with no blank, so the file takes it as a plain
+// name or value; reading turns every "%" and two hexadecimal digits after the
+// mark back into their character, and every "%u" and four hexadecimal digits
+// that name a surrogate (D800 to DFFF) back into that surrogate. A "%" that
+// the text itself holds is always written "%25", so no stored form written
+// before "%u" existed holds one: those files read as they always did.
 // Names compared without regard to letter case stay apart: a plain text never
 // begins with "%~", and two stored forms are equal, case aside, exactly when
 // the texts they stand for are.
@@ -56,13 +63,24 @@ bool isBlankLine(const QString& line) {
     return true;
 }
 
+// True when the character at `i` is a surrogate without its other half.
+bool isLoneSurrogate(const QString& text, qsizetype i) {
+    const QChar c = text[i];
+    if (c.isHighSurrogate())
+        return i + 1 == text.size() || !text[i + 1].isLowSurrogate();
+    if (c.isLowSurrogate())
+        return i == 0 || !text[i - 1].isHighSurrogate();
+    return false;
+}
+
 bool needsStoredForm(const QString& text, Role role) {
     if (text.isEmpty())
         return false;
     if (text.startsWith(kMark) || isBlank(text.front()) || isBlank(text.back()))
         return true;
-    for (QChar c : text) {
-        if (c == u'\r' || c == u'\n' || c.unicode() == 0)
+    for (qsizetype i = 0; i < text.size(); ++i) {
+        const QChar c = text[i];
+        if (c == u'\r' || c == u'\n' || c.unicode() == 0 || isLoneSurrogate(text, i))
             return true;
     }
     switch (role) {
@@ -79,13 +97,17 @@ bool needsStoredForm(const QString& text, Role role) {
 QString storedForm(const QString& text, Role role) {
     if (!needsStoredForm(text, role))
         return text;
+    static const char digits[] = "0123456789ABCDEF";
     QString stored = kMark;
     for (qsizetype i = 0; i < text.size(); ++i) {
         const QChar c = text[i];
         const bool escape = c == u'%' || c == u'\r' || c == u'\n' || c.unicode() == 0 ||
                             c == u']' || c == u'=' || (isBlank(c) && i == text.size() - 1);
-        if (escape) {
-            static const char digits[] = "0123456789ABCDEF";
+        if (isLoneSurrogate(text, i)) {
+            stored += QLatin1String("%u");
+            for (int shift = 12; shift >= 0; shift -= 4)
+                stored += QLatin1Char(digits[(c.unicode() >> shift) & 0xF]);
+        } else if (escape) {
             stored += u'%';
             stored += QLatin1Char(digits[c.unicode() >> 4]);
             stored += QLatin1Char(digits[c.unicode() & 0xF]);
@@ -106,6 +128,20 @@ int hexValue(QChar c) {
     return -1;
 }
 
+// The value of the `count` hexadecimal digits at `at`, or -1.
+int hexNumber(const QString& text, qsizetype at, int count) {
+    if (at + count > text.size())
+        return -1;
+    int value = 0;
+    for (int i = 0; i < count; ++i) {
+        const int digit = hexValue(text[at + i]);
+        if (digit < 0)
+            return -1;
+        value = value * 16 + digit;
+    }
+    return value;
+}
+
 QString textOf(const QString& stored) {
     if (!stored.startsWith(kMark))
         return stored;
@@ -113,10 +149,19 @@ QString textOf(const QString& stored) {
     text.reserve(stored.size());
     for (qsizetype i = kMark.size(); i < stored.size(); ++i) {
         const QChar c = stored[i];
-        if (c == u'%' && i + 2 < stored.size() && hexValue(stored[i + 1]) >= 0 &&
-            hexValue(stored[i + 2]) >= 0) {
-            text += QChar(char16_t(hexValue(stored[i + 1]) * 16 + hexValue(stored[i + 2])));
+        if (c != u'%') {
+            text += c;
+            continue;
+        }
+        const int code = hexNumber(stored, i + 1, 2);
+        const bool wide = code < 0 && i + 1 < stored.size() && stored[i + 1] == u'u';
+        const int surrogate = wide ? hexNumber(stored, i + 2, 4) : -1;
+        if (code >= 0) {
+            text += QChar(char16_t(code));
             i += 2;
+        } else if (surrogate >= 0xD800 && surrogate <= 0xDFFF) {
+            text += QChar(char16_t(surrogate));
+            i += 5;
         } else {
             text += c;
         }
@@ -232,7 +277,7 @@ CacheSlot& slotFor(const QString& key) {
 // The file as it is on disk now: the parsed copy when the file has not changed
 // since, else a fresh read. nullptr when the file exists but cannot be read.
 ParsedFile* load(const QString& path, QString* error) {
-    const QString key = QFileInfo(path).absoluteFilePath();
+    const QString key = FileSystem::absolutePath(path);
     CacheSlot& slot = slotFor(key);
     // A file that is missing reads as an empty one; one that cannot be read
     // leaves no cached copy behind. The file can vanish between the two looks.
@@ -266,7 +311,7 @@ ParsedFile* load(const QString& path, QString* error) {
 }
 
 void forget(const QString& path) {
-    cache().remove(QFileInfo(path).absoluteFilePath());
+    cache().remove(FileSystem::absolutePath(path));
 }
 
 } // namespace

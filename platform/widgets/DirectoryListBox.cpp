@@ -1,10 +1,10 @@
 #include "DirectoryListBox.h"
 
 #include "DirectorySearch.h"
+#include "FileSystem.h"
 #include "ListRowDelegate.h"
 #include "PathText.h"
 
-#include <QDir>
 #include <QFileIconProvider>
 #include <QMouseEvent>
 
@@ -14,10 +14,6 @@ namespace {
 
 constexpr int kPathRole = Qt::UserRole;
 constexpr int kIndentStep = 10;
-
-QString normalized(const QString& folder) {
-    return QDir::cleanPath(QDir(folder).absolutePath());
-}
 
 // "/", "/a", "/a/b" for "/a/b".
 QStringList chainOf(const QString& folder) {
@@ -31,7 +27,7 @@ QStringList chainOf(const QString& folder) {
 }
 
 QString displayName(const QString& path) {
-    return path == QLatin1String("/") ? path : PathText::lastElement(path);
+    return path == QLatin1String("/") ? path : FileSystem::displayName(PathText::lastElement(path));
 }
 
 } // namespace
@@ -50,7 +46,7 @@ DirectoryListBox::DirectoryListBox(QWidget* parent) : QListWidget(parent) {
 void DirectoryListBox::setDirectory(const QString& folder) {
     if (folder.isEmpty())
         return;
-    const QString path = normalized(folder);
+    const QString path = FileSystem::absolutePath(folder);
     if (path == directory_)
         return;
     directory_ = path;
@@ -85,10 +81,10 @@ void DirectoryListBox::rebuild() {
         row->setData(ListRowDelegate::LevelRole, level++);
     }
     ownRow_ = count() - 1;
-    const QDir dir(directory_);
+    const QString parent = PathText::withTrailingSlash(directory_);
     for (const QString& name : subFolders) {
-        auto* row = new QListWidgetItem(closedIcon, name, this);
-        row->setData(kPathRole, dir.filePath(name));
+        auto* row = new QListWidgetItem(closedIcon, FileSystem::displayName(name), this);
+        row->setData(kPathRole, parent + name);
         row->setData(ListRowDelegate::LevelRole, level);
     }
     setCurrentRow(ownRow_);

@@ -7,9 +7,9 @@
 // included), in the order of PathText::nameLess (the locale's dictionary
 // order, letter case ignored).
 //
-// Each row's item is a full path (itemPath); the row displays the folder's
-// name with an icon. The selected row (itemIndex) is always the folder's own
-// row, so the rows after it are exactly its sub-folders.
+// Each row's item is a full path, exact to the byte (itemPath); the row
+// displays the folder's name as FileSystem::displayName shows it, with an icon. The selected row
+// (itemIndex) is always the folder's own row, so the rows after it are exactly its sub-folders.
 //
 // A click on a row opens it: the row's folder becomes the list's folder; so
 // does moving the selection with the arrow keys, while typed characters

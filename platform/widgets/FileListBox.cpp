@@ -1,11 +1,10 @@
 #include "FileListBox.h"
 
 #include "DirectorySearch.h"
+#include "FileSystem.h"
 #include "FileTypeIcons.h"
 #include "ListRowDelegate.h"
 #include "PathText.h"
-
-#include <QDir>
 
 #include <algorithm>
 
@@ -21,13 +20,13 @@ FileListBox::FileListBox(QWidget* parent) : QListWidget(parent) {
     setUniformItemSizes(true);
     setItemDelegate(new ListRowDelegate(0, this));
     setIconSize(QSize(16, 16));
-    setDirectory(QDir::currentPath());
+    setDirectory(FileSystem::absolutePath(QString()));
 }
 
 void FileListBox::setDirectory(const QString& folder) {
     if (folder.isEmpty())
         return;
-    directory_ = QDir::cleanPath(QDir(folder).absolutePath());
+    directory_ = FileSystem::absolutePath(folder);
     reread();
 }
 
@@ -39,7 +38,8 @@ void FileListBox::reread() {
 
     clear();
     for (const QString& name : names) {
-        auto* row = new QListWidgetItem(FileTypeIcons::forName(name), name, this);
+        const QString shown = FileSystem::displayName(name);
+        auto* row = new QListWidgetItem(FileTypeIcons::forName(shown), shown, this);
         row->setData(kNameRole, name);
     }
 }
@@ -51,7 +51,7 @@ QString FileListBox::fileName(int row) const {
 
 QString FileListBox::filePath(int row) const {
     const QString name = fileName(row);
-    return name.isEmpty() ? QString() : QDir(directory_).filePath(name);
+    return name.isEmpty() ? QString() : PathText::withTrailingSlash(directory_) + name;
 }
 
 int FileListBox::rowHeight() const {

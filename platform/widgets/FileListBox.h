@@ -7,9 +7,11 @@
 // PathText::nameLess (the locale's dictionary order, letter case ignored),
 // each row with the desktop's icon for the file's type.
 //
-// A row shows the file's name and keeps the name as stored on disk
-// (fileName); whatever works on a listed file takes that stored name. The
-// list does not follow the disk by itself: reread() rebuilds the rows.
+// A row shows the file's name (FileSystem::displayName: U+FFFD for each byte
+// that is not valid UTF-8) and keeps the name as stored on disk (fileName);
+// whatever works on a listed file takes that stored name, so two names that
+// are shown alike stay two files. The list does not follow the disk by
+// itself: reread() rebuilds the rows.
 class FileListBox : public QListWidget {
     Q_OBJECT
 public:

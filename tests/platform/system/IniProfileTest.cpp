@@ -6,6 +6,7 @@
 
 #include <QFile>
 #include <QFileInfo>
+#include <QStringDecoder>
 #include <QStringEncoder>
 #include <QTemporaryDir>
 
@@ -315,6 +316,53 @@ TEST_F(IniProfileTest, StoredFormsFollowTheCaseRuleAndStayApart) {
         ASSERT_TRUE(IniProfile::writeString(path, "S", apart[i], QString::number(i)));
     for (int i = 0; i < apart.size(); ++i)
         EXPECT_EQ(IniProfile::readString(path, "S", apart[i], "?"), QString::number(i)) << i;
+}
+
+TEST_F(IniProfileTest, AStrayByteOfANameIsStoredReversiblyAndKeptApartFromItsLookAlike) {
+    // How a file name's byte that is not valid UTF-8 is carried (FileSystem):
+    // a lone surrogate, which no UTF-8 text can hold.
+    const QString stray = QStringLiteral("caf") + QChar(char16_t(0xDC82));
+    const QStringList texts = {stray,
+                               QStringLiteral("caf\uFFFD"),
+                               QStringLiteral("caf") + QChar(char16_t(0xDCA2)),
+                               QStringLiteral("caf%uDC82"),
+                               QStringLiteral("x") + QChar(char16_t(0xD83D)),
+                               QChar(char16_t(0xDE00)) + QStringLiteral("y"),
+                               QChar(char16_t(0xD83D)) + QStringLiteral("\U0001F600")};
+    for (const Encoding& encoding : kEncodings) {
+        const QString path = file(QString::fromLatin1(encoding.name) + ".ini");
+        ASSERT_TRUE(writeBytes(path, encoding.mark));
+        for (const QString& section : texts) {
+            for (const QString& key : texts)
+                ASSERT_TRUE(IniProfile::writeString(path, section, key, section + "|" + key));
+        }
+        for (const QString& section : texts) {
+            for (const QString& key : texts)
+                EXPECT_EQ(IniProfile::readString(path, section, key, "?"), section + "|" + key)
+                    << encoding.name;
+        }
+        // Letter case aside, as for any name.
+        EXPECT_EQ(IniProfile::readString(path, "CAF" + stray.mid(3), "CAF" + stray.mid(3), "?"),
+                  stray + "|" + stray);
+        QStringDecoder decoder(encoding.encoding);
+        const QString content = decoder.decode(readBytes(path).mid(encoding.mark.size()));
+        EXPECT_FALSE(decoder.hasError()) << encoding.name;
+        EXPECT_TRUE(content.contains("[%~caf%uDC82]\r\n%~caf%uDC82=%~caf%uDC82|caf%uDC82\r\n"))
+            << encoding.name;
+    }
+}
+
+TEST_F(IniProfileTest, StoredFormsWrittenBeforeReadAsTheyAlwaysDid) {
+    // A "%" of the text itself is always stored as "%25", so a "%u" only ever
+    // stands for a surrogate in a stored form written since.
+    const QString path = file();
+    ASSERT_TRUE(writeBytes(path, crlf({"[%~a%0Ab]", "k1=%~50%25uDC82", "k2=%~%u0041%u", "k3=%uDC82",
+                                       "k4=%~%uDC82%5D"})));
+    EXPECT_EQ(IniProfile::readString(path, "a\nb", "k1", "?"), "50%uDC82");
+    EXPECT_EQ(IniProfile::readString(path, "a\nb", "k2", "?"), "%u0041%u");
+    EXPECT_EQ(IniProfile::readString(path, "a\nb", "k3", "?"), "%uDC82");
+    EXPECT_EQ(IniProfile::readString(path, "a\nb", "k4", "?"),
+              QChar(char16_t(0xDC82)) + QStringLiteral("]"));
 }
 
 } // namespace

@@ -1,6 +1,8 @@
 #include "DirectoryEdit.h"
 #include "DropEvents.h"
+#include "FileSystem.h"
 #include "QtPrinters.h"
+#include "TreeFixture.h"
 
 #include <QApplication>
 #include <QDir>
@@ -130,6 +132,23 @@ TEST_F(DirectoryEditTest, DropTakesTheFirstItemOrTheFolderHoldingIt) {
     for (const Case& c : cases)
         EXPECT_EQ(DirectoryEdit::folderForDrop(c.dropped), c.expected)
             << c.dropped.first().toStdString();
+}
+
+TEST_F(DirectoryEditTest, ADroppedNameThatIsNotUtf8IsTakenByItsExactBytes) {
+    const QByteArray base = FileSystem::encode(root);
+    tree::makeDir(base + "/dossier\x82");
+    tree::writeFile(base + "/dossier\x82/caf\x82.txt", "stray");
+    tree::makeDir(base + "/dossier\xEF\xBF\xBD");
+    const QString file = FileSystem::decode(base + "/dossier\x82/caf\x82.txt");
+    EXPECT_EQ(FileSystem::encode(DirectoryEdit::folderForDrop({file})), base + "/dossier\x82");
+
+    QSignalSpy changes(&edit, &DirectoryEdit::change);
+    EXPECT_TRUE(dropOnto(&edit, {FileSystem::fileUrl(file)}));
+    EXPECT_EQ(FileSystem::encode(edit.directory()), base + "/dossier\x82");
+    EXPECT_TRUE(
+        dropOnto(&edit, {FileSystem::fileUrl(FileSystem::decode(base + "/dossier\xEF\xBF\xBD"))}));
+    EXPECT_EQ(FileSystem::encode(edit.directory()), base + "/dossier\xEF\xBF\xBD");
+    EXPECT_EQ(changes.count(), 2);
 }
 
 TEST_F(DirectoryEditTest, FieldTakesDropsOntoItself) {

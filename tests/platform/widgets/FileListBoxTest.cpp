@@ -3,6 +3,9 @@
 #include "ListRows.h"
 #include "QtPrinters.h"
 
+#include "FileSystem.h"
+#include "TreeFixture.h"
+
 #include <QDir>
 #include <QFile>
 #include <QIcon>
@@ -10,6 +13,10 @@
 #include <QTemporaryDir>
 
 #include <gtest/gtest.h>
+
+#include <algorithm>
+
+using namespace Qt::StringLiterals;
 
 namespace {
 
@@ -133,4 +140,36 @@ TEST_F(FileListBoxTest, EachTypeOfFileHasItsOwnPictureFromTheIconTheme) {
     EXPECT_NE(picture(photo), picture(text));
     EXPECT_NE(picture(report), picture(text));
     EXPECT_EQ(iconOf("photo.JPG").cacheKey(), photo.cacheKey()) << "one look-up per type";
+}
+
+TEST(FileListBoxNames, LookAlikeNamesAreTwoRowsShownAlikeThatKeepTheirOwnNames) {
+    QTemporaryDir tmp;
+    ASSERT_TRUE(tmp.isValid());
+    const QByteArray root = FileSystem::encode(tmp.path());
+    const QList<QByteArray> names = {"caf\x82.txt", "caf\xEF\xBF\xBD.txt", "bad\xFF\xFE.txt",
+                                     "bad\xEF\xBF\xBD\xEF\xBF\xBD.txt"};
+    for (const QByteArray& name : names)
+        tree::writeFile(root + '/' + name, name);
+
+    FileListBox list;
+    list.setDirectory(tmp.path());
+    ASSERT_EQ(list.count(), names.size());
+    QList<QByteArray> listed;
+    for (int row = 0; row < list.count(); ++row) {
+        const QByteArray path = FileSystem::encode(list.filePath(row));
+        listed << FileSystem::encode(list.fileName(row));
+        EXPECT_EQ(path, root + '/' + listed.last());
+        EXPECT_EQ(tree::readAll(path), listed.last()) << "the row leads to its own file";
+        EXPECT_EQ(list.item(row)->text(), FileSystem::displayName(list.fileName(row)));
+    }
+    std::sort(listed.begin(), listed.end());
+    QList<QByteArray> expected = names;
+    std::sort(expected.begin(), expected.end());
+    EXPECT_EQ(listed, expected);
+
+    QStringList shown;
+    for (int row = 0; row < list.count(); ++row)
+        shown << list.item(row)->text();
+    EXPECT_EQ(shown.count(u"caf\uFFFD.txt"_s), 2);
+    EXPECT_EQ(shown.count(u"bad\uFFFD\uFFFD.txt"_s), 2);
 }
