@@ -3,6 +3,7 @@
 #include <QString>
 
 // The flatten's texts, apart from the window so that tests call them directly.
+// Names are shown in their display form (see FileSystem::displayName).
 
 // The question asked before a flatten: the number of files in the tree and the
 // name of its root folder (empty for "/").

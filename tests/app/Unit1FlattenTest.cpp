@@ -115,6 +115,10 @@ TEST(FlattenRules, TextsAreThoseOfTheWindow) {
     EXPECT_EQ(FlattenSummary(2, "/"),
               "2 fichiers présents ou déplacés dans /\r\n\r\n"
               "Vous pouvez supprimer les dossiers vides si vous le désirez");
+    // A stray byte of a name is shown as the replacement character.
+    const QString stray = FileSystem::decode("caf\x82");
+    EXPECT_EQ(FlattenStatusText(1, stray, stray + ".txt"), "1 - [caf\uFFFD]=>caf\uFFFD.txt");
+    EXPECT_TRUE(FlattenQuestion(1, stray).endsWith("caf\uFFFD"));
 }
 
 TEST_F(FlattenTest, CancelCountsTheTreeAndChangesNothing) {
@@ -137,6 +141,19 @@ TEST_F(FlattenTest, CancelCountsTheTreeAndChangesNothing) {
     EXPECT_TRUE(shell.opened.isEmpty());
     EXPECT_FALSE(f.FlattenRunning);
     EXPECT_EQ(AppControl::cursor(), crDefault);
+}
+
+TEST_F(FlattenTest, NamesThatAreNotUtf8AreFlattenedByTheirExactBytes) {
+    // Two names that look the same once shown: each is moved as itself.
+    make({"a/", "a/caf\x82.txt", "b/", "b/caf\xEF\xBF\xBD.txt", "caf\xC3\xA9/", "caf\xC3\xA9/x"});
+    TForm1& f = startOnTree();
+
+    flatten(f);
+
+    EXPECT_EQ(filesIn(""), Names({"caf\x82.txt", "caf\xEF\xBF\xBD.txt", "x"}));
+    EXPECT_EQ(tree::readAll(at("caf\x82.txt")), "a/caf\x82.txt");
+    EXPECT_EQ(tree::readAll(at("caf\xEF\xBF\xBD.txt")), "b/caf\xEF\xBF\xBD.txt");
+    EXPECT_EQ(f.JvStatusBar1->tag(), 3);
 }
 
 TEST_F(FlattenTest, ATreeEndsInItsRootWithItsFoldersLeftEmpty) {
