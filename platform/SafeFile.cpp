@@ -98,7 +98,8 @@ SafeFile::Presence SafeFile::readAll(const QString& path, QByteArray* bytes, Fil
 }
 
 bool SafeFile::replace(const QString& path, const QByteArray& bytes, QString* error,
-                       FileStamp* written) {
+                       FileStamp* written, IniDurability durability) {
+    const bool flush = durability == IniDurability::Flushed;
     const QString target = resolveLinks(path);
     const QByteArray targetName = QFile::encodeName(target);
     const QString folder = folderOf(target);
@@ -142,7 +143,9 @@ bool SafeFile::replace(const QString& path, const QByteArray& bytes, QString* er
         if (::fchmod(fd, old.st_mode & 07777) != 0)
             return fail(errno);
     }
-    if (FileSystem::writeAll(fd, bytes.constData(), bytes.size()) != 0 || ::fsync(fd) != 0)
+    if (const int code = FileSystem::writeAll(fd, bytes.constData(), bytes.size()))
+        return fail(code);
+    if (flush && ::fsync(fd) != 0)
         return fail(errno);
     struct stat now {};
     if (::fstat(fd, &now) != 0)
@@ -159,7 +162,8 @@ bool SafeFile::replace(const QString& path, const QByteArray& bytes, QString* er
         setError(error, code);
         return false;
     }
-    syncFolder(folder);
+    if (flush)
+        syncFolder(folder);
     if (written)
         *written = stampFrom(now);
     return true;
