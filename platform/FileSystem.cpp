@@ -14,10 +14,12 @@
 
 namespace {
 
-// The copy reports its progress after each chunk: often enough for a
-// progress window to move and a cancel to be seen, seldom enough to cost
-// nothing next to the copy.
+// The kernel's copy reports its progress after each chunk: often enough for
+// a progress window to move and a cancel to be seen, seldom enough to cost
+// nothing next to the copy. A copy through a buffer reports after each
+// buffer, which stays small enough to be copied within the processor's cache.
 constexpr qsizetype kChunk = 4 << 20;
+constexpr qsizetype kBuffer = 1 << 20;
 
 bool sameTimes(const struct stat& a, const struct stat& b) {
     return a.st_mtim.tv_sec == b.st_mtim.tv_sec && a.st_mtim.tv_nsec == b.st_mtim.tv_nsec;
@@ -47,9 +49,9 @@ bool reportProgress(const FileSystem::Progress& progress, qint64 copied) {
 
 // Copies the rest of the open file `in` into `out` through a buffer.
 int copyThroughBuffer(int in, int out, const FileSystem::Progress& progress, qint64* copied) {
-    const auto buffer = std::make_unique_for_overwrite<char[]>(kChunk);
+    const auto buffer = std::make_unique_for_overwrite<char[]>(kBuffer);
     for (;;) {
-        const ssize_t n = ::read(in, buffer.get(), size_t(kChunk));
+        const ssize_t n = ::read(in, buffer.get(), size_t(kBuffer));
         if (n < 0) {
             if (errno == EINTR)
                 continue;

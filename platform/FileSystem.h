@@ -38,7 +38,7 @@ public:
     // to a temporary name in the target folder and is put in place with a
     // no-replace link or rename, keeping the source's permissions and last-write
     // time. The kernel copies the data where it can, and a buffer where it
-    // cannot; `progress` is called after every few megabytes either way. A
+    // cannot; `progress` is called after each chunk of at most a few megabytes. A
     // source that changes during the copy gives SourceChanged; on any failure
     // nothing is left behind.
     static int copyFileNoReplace(const QByteArray& from, const QByteArray& to,
