@@ -10,40 +10,98 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include <vector>
+#include <memory>
+#include <utility>
 
 namespace {
 
-constexpr qsizetype kChunk = 1 << 20;
+// The kernel's copy reports its progress after each chunk: often enough for
+// a progress window to move and a cancel to be seen, seldom enough to cost
+// nothing next to the copy. A copy through a buffer reports after each
+// buffer, which stays small enough to be copied within the processor's cache.
+constexpr qsizetype kChunk = 4 << 20;
+constexpr qsizetype kBuffer = 1 << 20;
 
 bool sameTimes(const struct stat& a, const struct stat& b) {
     return a.st_mtim.tv_sec == b.st_mtim.tv_sec && a.st_mtim.tv_nsec == b.st_mtim.tv_nsec;
 }
 
-// Copies the open file `in` into `out`; 0 or an errno value.
-int copyData(int in, int out, const FileSystem::Progress& progress, qint64* copied) {
-    std::vector<char> buffer(kChunk);
-    int error = 0;
+FileSystem::KernelCopy& kernelCopy() {
+    static FileSystem::KernelCopy copy;
+    return copy;
+}
+
+qint64 copyInKernel(int in, int out, qint64 length) {
+    if (const FileSystem::KernelCopy& copy = kernelCopy())
+        return copy(in, out, length);
+    return ::copy_file_range(in, nullptr, out, nullptr, size_t(length), 0);
+}
+
+// The kernel does not copy between these two files (two file systems, a
+// file system or kernel without the call): the copy itself has not failed.
+bool kernelRefuses(int error) {
+    return error == EXDEV || error == EINVAL || error == ENOSYS || error == EOPNOTSUPP ||
+           error == EPERM;
+}
+
+bool reportProgress(const FileSystem::Progress& progress, qint64 copied) {
+    return !progress || progress(copied);
+}
+
+// Copies the rest of the open file `in` into `out` through a buffer.
+int copyThroughBuffer(int in, int out, const FileSystem::Progress& progress, qint64* copied) {
+    const auto buffer = std::make_unique_for_overwrite<char[]>(kBuffer);
     for (;;) {
-        const ssize_t n = ::read(in, buffer.data(), buffer.size());
+        const ssize_t n = ::read(in, buffer.get(), size_t(kBuffer));
         if (n < 0) {
             if (errno == EINTR)
                 continue;
-            error = errno;
-            break;
+            return errno;
         }
         if (n == 0)
-            break;
-        error = FileSystem::writeAll(out, buffer.data(), n);
-        if (error != 0)
-            break;
+            return 0;
+        if (const int error = FileSystem::writeAll(out, buffer.get(), n))
+            return error;
         *copied += n;
-        if (progress && !progress(*copied)) {
-            error = ECANCELED;
-            break;
-        }
+        if (!reportProgress(progress, *copied))
+            return ECANCELED;
     }
-    return error;
+}
+
+// What copyThroughKernel gives back when the kernel will not copy these files.
+constexpr int kRefused = -2;
+
+// Copies the open file `in` into `out` in the kernel, without bringing the
+// data up to the program (and sharing the blocks where the file system can).
+int copyThroughKernel(int in, int out, const FileSystem::Progress& progress, qint64* copied) {
+    for (;;) {
+        const qint64 n = copyInKernel(in, out, kChunk);
+        if (n < 0) {
+            if (errno == EINTR)
+                continue;
+            return kernelRefuses(errno) ? kRefused : errno;
+        }
+        // A pseudo file may show a size and yet give the kernel nothing.
+        if (n == 0)
+            return *copied == 0 ? kRefused : 0;
+        *copied += n;
+        if (!reportProgress(progress, *copied))
+            return ECANCELED;
+    }
+}
+
+// Copies the open file `in`, of `size` bytes when it was opened, into `out`;
+// 0 or an errno value. Where the kernel will not copy, the rest goes through
+// a buffer from where it stopped: both file positions have followed the
+// bytes copied. A file of size 0 goes through the buffer at once, as a
+// pseudo file of that size may still have content.
+int copyData(int in, int out, qint64 size, const FileSystem::Progress& progress, qint64* copied) {
+    if (size > 0) {
+        const int error = copyThroughKernel(in, out, progress, copied);
+        if (error != kRefused)
+            return error;
+    }
+    return copyThroughBuffer(in, out, progress, copied);
 }
 
 // Puts the finished temporary file under its final name without replacing
@@ -336,7 +394,7 @@ int FileSystem::copyFileNoReplace(const QByteArray& from, const QByteArray& to,
     }
 
     qint64 copied = 0;
-    int error = copyData(in, out, progress, &copied);
+    int error = copyData(in, out, before.st_size, progress, &copied);
     if (error == 0) {
         struct stat after {};
         if (::fstat(in, &after) != 0)
@@ -361,6 +419,10 @@ int FileSystem::copyFileNoReplace(const QByteArray& from, const QByteArray& to,
     if (error != 0)
         ::unlink(temp.constData());
     return error;
+}
+
+FileSystem::KernelCopy FileSystem::setKernelCopy(KernelCopy copy) {
+    return std::exchange(kernelCopy(), std::move(copy));
 }
 
 bool FileSystem::sameEntry(const QByteArray& a, const QByteArray& b) {

@@ -70,10 +70,21 @@ public:
     // Copies the regular file `from` to `to`, which must not exist. The data goes
     // to a temporary name in the target folder and is put in place with a
     // no-replace link or rename, keeping the source's permissions and last-write
-    // time. A source that changes during the copy gives SourceChanged; on any
-    // failure nothing is left behind.
+    // time. The kernel copies the data where it can, and a buffer where it
+    // cannot; `progress` is called after each chunk of at most a few megabytes. A
+    // source that changes during the copy gives SourceChanged; on any failure
+    // nothing is left behind.
     static int copyFileNoReplace(const QByteArray& from, const QByteArray& to,
                                  const Progress& progress = {});
+
+    // Copies up to `length` bytes from the file position of `in` to that of
+    // `out` and moves both positions on, as copy_file_range does: the bytes
+    // copied, 0 at the end of `in`, or -1 with errno set.
+    using KernelCopy = std::function<qint64(int in, int out, qint64 length)>;
+
+    // Tests stand in for the kernel's copy with `copy`; an empty one restores
+    // the kernel's. Returns the previous one.
+    static KernelCopy setKernelCopy(KernelCopy copy);
 
     // True when `a` and `b` name the same entry of the same folder (not merely
     // two hard links to one file).

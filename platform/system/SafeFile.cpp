@@ -92,7 +92,8 @@ SafeFile::Presence SafeFile::readAll(const QString& path, QByteArray* bytes, Fil
 }
 
 bool SafeFile::replace(const QString& path, const QByteArray& bytes, QString* error,
-                       FileStamp* written) {
+                       FileStamp* written, IniDurability durability) {
+    const bool flush = durability == IniDurability::Flushed;
     const QByteArray targetName = FileSystem::encode(resolveLinks(path));
     const QByteArray folder = targetName.left(targetName.lastIndexOf('/') + 1);
     const QByteArray name = targetName.mid(folder.size());
@@ -134,7 +135,9 @@ bool SafeFile::replace(const QString& path, const QByteArray& bytes, QString* er
         if (::fchmod(fd, old.st_mode & 07777) != 0)
             return fail(errno);
     }
-    if (FileSystem::writeAll(fd, bytes.constData(), bytes.size()) != 0 || ::fsync(fd) != 0)
+    if (const int code = FileSystem::writeAll(fd, bytes.constData(), bytes.size()))
+        return fail(code);
+    if (flush && ::fsync(fd) != 0)
         return fail(errno);
     struct stat now {};
     if (::fstat(fd, &now) != 0)
@@ -151,7 +154,8 @@ bool SafeFile::replace(const QString& path, const QByteArray& bytes, QString* er
         setError(error, code);
         return false;
     }
-    syncFolder(folder);
+    if (flush)
+        syncFolder(folder);
     if (written)
         *written = stampFrom(now);
     return true;
