@@ -12,6 +12,7 @@ cd "$(dirname "$0")"
 PACKAGES=(
     cmake ninja-build g++ pkg-config
     qt6-base-dev qt6-base-dev-tools libgl-dev
+    qt6-translations-l10n adwaita-icon-theme
     libpcre2-dev libglib2.0-dev
     libgtest-dev libgmock-dev libbenchmark-dev
     xvfb xauth

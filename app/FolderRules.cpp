@@ -1,5 +1,6 @@
 #include "FolderRules.h"
 
+#include "FileSystem.h"
 #include "PathText.h"
 #include "tovu_ini.h"
 
@@ -14,7 +15,7 @@ QString LogFolderOf(const QString& WorkingFolder) {
 QString FlattenWarning(const QString& FolderName) {
     return QStringLiteral("ATTENTION\r\nLe programme va extraire tous les fichiers disponibles "
                           "dans tous les sous dossiers et les replacer dans le dossier racine: ") +
-           FolderName;
+           FileSystem::displayName(FolderName);
 }
 
 QString FilesToSortText(int Count) {

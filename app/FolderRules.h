@@ -11,7 +11,8 @@ QString SettingsFileInFolder(const QString& Folder);
 // The log folder of a working folder: "<folder>/<PROGRAM>_LOG/".
 QString LogFolderOf(const QString& WorkingFolder);
 
-// The flatten page's warning for the folder it would flatten.
+// The flatten page's warning for the folder it would flatten, its name in
+// display form.
 QString FlattenWarning(const QString& FolderName);
 
 // Status texts of the sort page and of the flatten page.

@@ -1,5 +1,6 @@
 #include "SortRules.h"
 
+#include "FileSystem.h"
 #include "PathText.h"
 
 namespace {
@@ -99,13 +100,13 @@ QString SortQuestion(const QString& Words, const QString& Kind, int Count, const
     return QStringLiteral("RANGEMENT des %1\r\n\r\n").arg(Kind.toUpper()) +
            QStringLiteral("Voulez-vous ranger par %1\r\n\r\n les %2 \"%3\" présents dans le "
                           "dossier %4")
-               .arg(Words, QString::number(Count), Kind, Folder) +
+               .arg(Words, QString::number(Count), Kind, FileSystem::displayName(Folder)) +
            QStringLiteral("\r\n\r\n") + Note;
 }
 
 QString CopyFailedText(const QString& Name, const QString& TargetFolder) {
-    return QStringLiteral("#740: Echec copie\r\n\r\n") + Name +
-           QStringLiteral("\r\n\r\nDans \r\n\r\n") + TargetFolder;
+    return QStringLiteral("#740: Echec copie\r\n\r\n") + FileSystem::displayName(Name) +
+           QStringLiteral("\r\n\r\nDans \r\n\r\n") + FileSystem::displayName(TargetFolder);
 }
 
 QString RunningCountText(int Sorted, int Ignored) {
@@ -121,7 +122,7 @@ QString RemainingText(int Remaining) {
 }
 
 QString TargetPanelText(const QString& SubPath) {
-    return QStringLiteral("=> Dossier = ") + SubPath + QLatin1Char('/');
+    return QStringLiteral("=> Dossier = ") + FileSystem::displayName(SubPath) + QLatin1Char('/');
 }
 
 const QString TraceLogName = QStringLiteral("_TRACE.LOG");

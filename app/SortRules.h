@@ -52,6 +52,8 @@ QString CriteriaWords(const SortCriteria& Criteria);
 bool IsProgramFile(const QString& FullPath, const QString& ProgramName);
 
 // --- Texts -------------------------------------------------------------------
+// Names and paths in them are shown in their display form (see
+// FileSystem::displayName).
 
 extern const QString RunningCaption;  // "STOP!"
 extern const QString IdleCaption;     // "Ranger tout!"

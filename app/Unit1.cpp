@@ -5,6 +5,7 @@
 #include "Glyphs.h"
 #include "ImageList.h"
 
+#include <QAccessibleWidget>
 #include <QAction>
 #include <QApplication>
 #include <QCloseEvent>
@@ -42,9 +43,25 @@ QAction* makeSeparator(QMenu* menu, const char* name) {
     return separator;
 }
 
+// Assistive tools take a plain top-level widget for a filler: the main
+// window is shown to them as a window, named by its caption.
+QAccessibleInterface* windowAccessible(const QString& className, QObject* object) {
+    if (className == QLatin1String("TForm1") && object && object->isWidgetType())
+        return new QAccessibleWidget(static_cast<QWidget*>(object), QAccessible::Window);
+    return nullptr;
+}
+
+void presentAsWindowToAssistiveTools() {
+    static bool installed = false;
+    if (!installed)
+        QAccessible::installFactory(&windowAccessible);
+    installed = true;
+}
+
 } // namespace
 
 TForm1::TForm1(QWidget* parent) : QWidget(parent) {
+    presentAsWindowToAssistiveTools();
     setupUi(this);
     createComponents();
     bindEvents();

@@ -123,6 +123,13 @@ private:
     bool previewKey(QObject* receiver, QKeyEvent* key);
     bool previewMousePress(QObject* receiver, QMouseEvent* mouse);
     QPushButton* enterButton() const;
+
+    // The flatten's walk (Unit1_Flatten.cpp): moves every file of the tree
+    // under Root into Root. ExtraireDossier handles the folder Path (ending
+    // with "/", back to its entry value on return) and the folders below it.
+    // Both give false when a stop or the terminate request ended the walk.
+    bool ExtraireArborescence(const QString& Root, const QString& Mask);
+    bool ExtraireDossier(QString& Path, const QString& Root, const QString& Mask);
 };
 
 // The main window; set by the first TForm1 made, before its FormCreate runs.

@@ -21,10 +21,11 @@
 namespace {
 
 // Every log entry goes through here, so that how far each write is carried
-// to the disk is decided in one place.
+// to the disk is decided in one place: handed to the system before the source
+// goes to the trash, without waiting on the device for each file.
 void writeLogEntry(const QString& Section, const QString& Key, const QString& Value,
                    const QString& LogFile) {
-    WriteIniString(Section, Key, Value, LogFile);
+    WriteIniString(Section, Key, Value, LogFile, IniDurability::Written);
 }
 
 // The two entries of a sorted file: where it went today, and what was sorted

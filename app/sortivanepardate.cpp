@@ -1,3 +1,5 @@
+#include "CommandLine.h"
+#include "DesktopDefaults.h"
 #include "MessageBoxWindow.h"
 #include "ProgressWindow.h"
 #include "StyleManager.h"
@@ -7,6 +9,8 @@
 
 int main(int argc, char* argv[]) {
     QApplication app(argc, argv);
+    CommandLine::setSystemArguments(argc, argv);
+    DesktopDefaults::apply();
     MessageBoxWindow::install();
     ProgressWindow::install();
     StyleManager::trySetStyle(QStringLiteral("Metropolis UI Blue"), true);

@@ -178,15 +178,23 @@ void bareLoop(const QString& folder) {
 }
 
 // The whole sort as a user starts it on the folder given on the command line,
-// with "Année" ticked.
-void sortInWindow(bool logs) {
+// with "Année" ticked, from the press of the button to the end of the pass.
+double sortInWindow(bool logs) {
     TForm1 window;
-    if (!qEnvironmentVariableIsSet("NOSHOW"))
-        window.show();
-    else
-        window.PageControl_Fichiers->setCurrentIndex(0);
+    window.show();
     window.chk_MOUCHARD->setChecked(logs);
+    QElapsedTimer clock;
+    clock.start();
     window.Sortivane->trigger();
+    return double(clock.nsecsElapsed()) / 1e9;
+}
+
+// The bare loop's time.
+double timedBareLoop(const QString& folder) {
+    QElapsedTimer clock;
+    clock.start();
+    bareLoop(folder);
+    return double(clock.nsecsElapsed()) / 1e9;
 }
 
 // Runs one scenario on `folder`; the seconds it took, or a negative number
@@ -209,13 +217,9 @@ double runInChild(const Run& run, const QString& folder) {
     ShellOpen::setOpener([](const QString&, QWidget*) {});
     CommandLine::setArguments({QCoreApplication::applicationFilePath(), folder});
 
-    QElapsedTimer clock;
-    clock.start();
-    if (run.kind == Kind::Bare)
-        bareLoop(folder);
-    else
-        sortInWindow(run.logs || run.kind == Kind::NextImport);
-    const double seconds = double(clock.nsecsElapsed()) / 1e9;
+    const double seconds = run.kind == Kind::Bare
+                               ? timedBareLoop(folder)
+                               : sortInWindow(run.logs || run.kind == Kind::NextImport);
 
     int left = 0;
     for (const SearchEntry& entry : DirectorySearch::find(folder, QStringLiteral("*.*"), 0))

@@ -2,9 +2,8 @@
 
 #include "AppControl.h"
 #include "DirectorySearch.h"
+#include "FileSystem.h"
 #include "MessageDialog.h"
-
-#include <QDir>
 
 bool CreateDir(const QString& Folder) {
     if (Folder.isEmpty()) {
@@ -14,10 +13,10 @@ bool CreateDir(const QString& Folder) {
     }
     if (IsFolder(Folder))
         return true;
-    if (QDir().mkpath(Folder) && IsFolder(Folder))
+    if (FileSystem::makePath(FileSystem::encode(Folder)) == 0 && IsFolder(Folder))
         return true;
     MessageDialog::showMessage(QStringLiteral("Echec de création du dossier \r\n\r\nDOSSIER=") +
-                               QLatin1Char('"') + QDir::toNativeSeparators(Folder) +
+                               QLatin1Char('"') + FileSystem::displayName(Folder) +
                                QLatin1Char('"'));
     return false;
 }

@@ -53,9 +53,9 @@ QString GetDefaultIniPath() {
 // --- Values ------------------------------------------------------------------
 
 void WriteIniString(const QString& Section, const QString& Key, const QString& Value,
-                    const QString& IniPath) {
+                    const QString& IniPath, IniDurability Durability) {
     const QString path = settingsPath(IniPath);
-    if (!IniProfile::writeString(path, Section, Key, Value))
+    if (!IniProfile::writeString(path, Section, Key, Value, nullptr, Durability))
         throw EIniFileException::writeFailed(path);
 }
 

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "Exception.h"
+#include "IniDurability.h"
 
 #include <QString>
 #include <QStringList>
@@ -33,8 +34,10 @@ QString GetDefaultIniPath();
 
 // --- Values ----------------------------------------------------------------
 
+// The settings are flushed to the device before the call returns; a sort log,
+// written once per sorted file, may ask only for Written.
 void WriteIniString(const QString& Section, const QString& Key, const QString& Value,
-                    const QString& IniPath);
+                    const QString& IniPath, IniDurability Durability = IniDurability::Flushed);
 // The stored value (an empty one included), else Default; at most 2047 characters.
 QString ReadIniString(const QString& Section, const QString& Key, const QString& Default,
                       const QString& IniPath);

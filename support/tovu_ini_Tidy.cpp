@@ -1,11 +1,11 @@
 // Log tidying of the settings-file unit.
 #include "tovu_ini.h"
 
+#include "FileSystem.h"
 #include "SafeFile.h"
 #include "TextFile.h"
 
 #include <QCollator>
-#include <QFileInfo>
 #include <QHash>
 #include <QSet>
 
@@ -21,7 +21,7 @@ namespace {
 
 // False when there is no file at `path`.
 bool readLogFile(const QString& path, QStringList* lines, TextEncoding* encoding) {
-    if (!QFileInfo(path).isFile())
+    if (!FileSystem::isRegularFile(FileSystem::encode(path)))
         return false;
     QByteArray bytes;
     QString error;

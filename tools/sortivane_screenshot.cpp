@@ -9,6 +9,7 @@
 // file list), optionally followed by ",busy" to show the window as during a
 // run (the gauge, status texts, two-line captions). Run it under a virtual X server: see dev.sh
 // screenshot.
+#include "DesktopDefaults.h"
 #include "MessageBoxWindow.h"
 #include "StyleManager.h"
 #include "Unit1.h"
@@ -36,6 +37,7 @@ QPixmap grabScreenArea(const QRect& area) {
 
 int main(int argc, char* argv[]) {
     QApplication app(argc, argv);
+    DesktopDefaults::apply();
     MessageBoxWindow::install();
     const QStringList args = QCoreApplication::arguments();
     if (args.size() < 3) {

@@ -1,8 +1,7 @@
 #include "DirectorySearch.h"
 
+#include "FileSystem.h"
 #include "PathText.h"
-
-#include <QFile>
 
 #include <dirent.h>
 #include <sys/stat.h>
@@ -72,13 +71,13 @@ bool DirectorySearch::maskMatches(const QString& name, const QString& mask) {
 QList<SearchEntry> DirectorySearch::find(const QString& folder, const QString& mask, int attr) {
     QList<SearchEntry> entries;
     const QString base = PathText::withTrailingSlash(folder);
-    const QByteArray encodedBase = QFile::encodeName(base);
+    const QByteArray encodedBase = FileSystem::encode(base);
     DIR* dir = ::opendir(encodedBase.constData());
     if (!dir)
         return entries;
     const int excluded = (faHidden | faSysFile | faDirectory) & ~attr;
     while (const dirent* de = ::readdir(dir)) {
-        const QString name = QFile::decodeName(de->d_name);
+        const QString name = FileSystem::decode(de->d_name);
         if (!maskMatches(name, mask))
             continue;
         bool link = false;
@@ -94,9 +93,9 @@ QList<SearchEntry> DirectorySearch::find(const QString& folder, const QString& m
 int DirectorySearch::fileGetAttr(const QString& path) {
     if (path.isEmpty())
         return -1;
+    const QByteArray bytes = FileSystem::encode(path);
     struct stat st {};
-    if (::stat(QFile::encodeName(path).constData(), &st) != 0)
+    if (::stat(bytes.constData(), &st) != 0)
         return -1;
-    return attributesOf(QFile::encodeName(path),
-                        PathText::lastElement(PathText::withoutTrailingSlash(path)));
+    return attributesOf(bytes, PathText::lastElement(PathText::withoutTrailingSlash(path)));
 }

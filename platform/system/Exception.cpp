@@ -1,6 +1,6 @@
 #include "Exception.h"
 
-#include <QDir>
+#include "FileSystem.h"
 
 #include <utility>
 
@@ -8,7 +8,7 @@ Exception::Exception(QString message) : message_(std::move(message)), utf8_(mess
 
 EIniFileException EIniFileException::writeFailed(const QString& path) {
     return EIniFileException(
-        QStringLiteral("Impossible d'écrire dans %1").arg(QDir::toNativeSeparators(path)));
+        QStringLiteral("Impossible d'écrire dans %1").arg(FileSystem::displayName(path)));
 }
 
 EConvertError EConvertError::invalidInteger(const QString& text) {
@@ -17,10 +17,10 @@ EConvertError EConvertError::invalidInteger(const QString& text) {
 
 EFOpenError EFOpenError::cannotOpen(const QString& path, const QString& reason) {
     return EFOpenError(QStringLiteral("Impossible d'ouvrir le fichier \"%1\". %2")
-                           .arg(QDir::toNativeSeparators(path), reason));
+                           .arg(FileSystem::displayName(path), reason));
 }
 
 EFCreateError EFCreateError::cannotCreate(const QString& path, const QString& reason) {
     return EFCreateError(QStringLiteral("Impossible de créer le fichier \"%1\". %2")
-                             .arg(QDir::toNativeSeparators(path), reason));
+                             .arg(FileSystem::displayName(path), reason));
 }

@@ -1,9 +1,9 @@
 #include "IniProfile.h"
 
+#include "FileSystem.h"
 #include "SafeFile.h"
 #include "TextFile.h"
 
-#include <QFileInfo>
 #include <QHash>
 #include <QList>
 #include <QStringList>
@@ -16,16 +16,23 @@ namespace {
 //
 // A text is stored as it is unless
 // - it holds CR, LF or NUL (so a file name holding a line break adds no line);
+// - it holds a lone surrogate, which UTF-8 text cannot carry: a file name's
+//   byte that is not part of valid UTF-8 is held as one (see FileSystem);
 // - it begins or ends with a blank (space or tab), which a read trims;
 // - as a section name it holds "]", which would end the name early;
 // - as a key it holds "=", or begins with "[" or ";" (a section line, a comment);
 // - it begins with "%~", the mark of the stored form itself.
 // Such a text is stored as "%~" followed by the text in which "%", CR, LF, NUL,
 // "]", "=" and a last blank are each written as "%" and the character's code in
-// two upper-case hexadecimal digits: "a\nb" is stored as "%~a%0Ab". The stored
-// form begins with "%~", holds none of the characters above and ends with no
-// blank, so the file takes it as a plain name or value; reading turns every
-// "%" and two hexadecimal digits after the mark back into their character.
+// two upper-case hexadecimal digits, and a lone surrogate as "%u" and its code
+// in four: "a\nb" is stored as "%~a%0Ab", and the name "caf" followed by the
+// byte 0x82 as "%~caf%uDC82". The stored form begins with "%~", holds none of
+// the characters above and ends with no blank, so the file takes it as a plain
+// name or value; reading turns every "%" and two hexadecimal digits after the
+// mark back into their character, and every "%u" and four hexadecimal digits
+// that name a surrogate (D800 to DFFF) back into that surrogate. A "%" that
+// the text itself holds is always written "%25", so no stored form written
+// before "%u" existed holds one: those files read as they always did.
 // Names compared without regard to letter case stay apart: a plain text never
 // begins with "%~", and two stored forms are equal, case aside, exactly when
 // the texts they stand for are.
@@ -56,13 +63,24 @@ bool isBlankLine(const QString& line) {
     return true;
 }
 
+// True when the character at `i` is a surrogate without its other half.
+bool isLoneSurrogate(const QString& text, qsizetype i) {
+    const QChar c = text[i];
+    if (c.isHighSurrogate())
+        return i + 1 == text.size() || !text[i + 1].isLowSurrogate();
+    if (c.isLowSurrogate())
+        return i == 0 || !text[i - 1].isHighSurrogate();
+    return false;
+}
+
 bool needsStoredForm(const QString& text, Role role) {
     if (text.isEmpty())
         return false;
     if (text.startsWith(kMark) || isBlank(text.front()) || isBlank(text.back()))
         return true;
-    for (QChar c : text) {
-        if (c == u'\r' || c == u'\n' || c.unicode() == 0)
+    for (qsizetype i = 0; i < text.size(); ++i) {
+        const QChar c = text[i];
+        if (c == u'\r' || c == u'\n' || c.unicode() == 0 || isLoneSurrogate(text, i))
             return true;
     }
     switch (role) {
@@ -79,13 +97,17 @@ bool needsStoredForm(const QString& text, Role role) {
 QString storedForm(const QString& text, Role role) {
     if (!needsStoredForm(text, role))
         return text;
+    static const char digits[] = "0123456789ABCDEF";
     QString stored = kMark;
     for (qsizetype i = 0; i < text.size(); ++i) {
         const QChar c = text[i];
         const bool escape = c == u'%' || c == u'\r' || c == u'\n' || c.unicode() == 0 ||
                             c == u']' || c == u'=' || (isBlank(c) && i == text.size() - 1);
-        if (escape) {
-            static const char digits[] = "0123456789ABCDEF";
+        if (isLoneSurrogate(text, i)) {
+            stored += QLatin1String("%u");
+            for (int shift = 12; shift >= 0; shift -= 4)
+                stored += QLatin1Char(digits[(c.unicode() >> shift) & 0xF]);
+        } else if (escape) {
             stored += u'%';
             stored += QLatin1Char(digits[c.unicode() >> 4]);
             stored += QLatin1Char(digits[c.unicode() & 0xF]);
@@ -106,6 +128,20 @@ int hexValue(QChar c) {
     return -1;
 }
 
+// The value of the `count` hexadecimal digits at `at`, or -1.
+int hexNumber(const QString& text, qsizetype at, int count) {
+    if (at + count > text.size())
+        return -1;
+    int value = 0;
+    for (int i = 0; i < count; ++i) {
+        const int digit = hexValue(text[at + i]);
+        if (digit < 0)
+            return -1;
+        value = value * 16 + digit;
+    }
+    return value;
+}
+
 QString textOf(const QString& stored) {
     if (!stored.startsWith(kMark))
         return stored;
@@ -113,10 +149,19 @@ QString textOf(const QString& stored) {
     text.reserve(stored.size());
     for (qsizetype i = kMark.size(); i < stored.size(); ++i) {
         const QChar c = stored[i];
-        if (c == u'%' && i + 2 < stored.size() && hexValue(stored[i + 1]) >= 0 &&
-            hexValue(stored[i + 2]) >= 0) {
-            text += QChar(char16_t(hexValue(stored[i + 1]) * 16 + hexValue(stored[i + 2])));
+        if (c != u'%') {
+            text += c;
+            continue;
+        }
+        const int code = hexNumber(stored, i + 1, 2);
+        const bool wide = code < 0 && i + 1 < stored.size() && stored[i + 1] == u'u';
+        const int surrogate = wide ? hexNumber(stored, i + 2, 4) : -1;
+        if (code >= 0) {
+            text += QChar(char16_t(code));
             i += 2;
+        } else if (surrogate >= 0xD800 && surrogate <= 0xDFFF) {
+            text += QChar(char16_t(surrogate));
+            i += 5;
         } else {
             text += c;
         }
@@ -146,9 +191,16 @@ bool keyOf(const QString& line, QString* key) {
 }
 
 struct Section {
-    int header = 0;           // line of "[name]"
-    int end = 0;              // one past its last line
-    QHash<QString, int> keys; // case-folded stored key -> line of its first occurrence
+    int header = 0; // line of "[name]"
+    int end = 0;    // one past its last line
+    // Case-folded stored key -> its first line, counted from the header, so
+    // that lines added above the section leave the keys as they are.
+    QHash<QString, int> keys;
+
+    int lineOf(const QString& foldedKey) const {
+        const int k = keys.value(foldedKey, -1);
+        return k < 0 ? -1 : header + k;
+    }
 };
 
 struct ParsedFile {
@@ -159,6 +211,15 @@ struct ParsedFile {
     bool endsWithBreak = true;
     QList<Section> sections;
     QHash<QString, int> sectionIndex; // case-folded stored name -> first section of that name
+
+    // The file as a rewrite puts it on disk (the mark, then every line and
+    // CR LF) and where each line starts in it, then its end. Made at the first
+    // rewrite and kept up to date after it, so that a later rewrite only
+    // splices in the bytes of the one line it changes: a sort that logs into
+    // earlier sections then costs a copy of the bytes per entry, not a parse.
+    bool encoded = false;
+    QByteArray bytes;
+    QList<qsizetype> lineStarts;
 
     void noteLine(int at) {
         const QString& line = lines[at];
@@ -175,13 +236,16 @@ struct ParsedFile {
         }
         if (sections.isEmpty())
             return;
-        Section& last = sections.last();
-        last.end = at + 1;
+        noteKey(sections.last(), at);
+        sections.last().end = at + 1;
+    }
+
+    void noteKey(Section& section, int at) {
         QString key;
-        if (keyOf(line, &key)) {
+        if (keyOf(lines[at], &key)) {
             const QString folded = key.toCaseFolded();
-            if (!last.keys.contains(folded))
-                last.keys.insert(folded, at);
+            if (!section.keys.contains(folded))
+                section.keys.insert(folded, at - section.header);
         }
     }
 
@@ -192,9 +256,65 @@ struct ParsedFile {
             noteLine(at);
     }
 
-    void addLine(const QString& line) {
-        lines.append(line);
-        noteLine(int(lines.size() - 1));
+    void encode() {
+        if (encoded)
+            return;
+        bytes = TextFile::encodeLines(lines, encoding, true, &lineStarts);
+        encoded = true;
+    }
+
+    // The encoded file with `removed` lines from line `at` on replaced by `line`.
+    QByteArray spliced(int at, int removed, const QByteArray& line) const {
+        const qsizetype from = lineStarts[at];
+        const qsizetype to = lineStarts[at + removed];
+        QByteArray out;
+        out.reserve(bytes.size() - (to - from) + line.size());
+        out.append(bytes.constData(), from);
+        out.append(line);
+        out.append(bytes.constData() + to, bytes.size() - to);
+        return out;
+    }
+
+    void shiftStarts(int from, qsizetype by) {
+        for (qsizetype i = from; i < lineStarts.size(); ++i)
+            lineStarts[i] += by;
+    }
+
+    // The bookkeeping of a rewrite that is now on disk as `written`.
+    void replaceLine(int at, const QString& line, QByteArray written) {
+        const qsizetype growth = written.size() - bytes.size();
+        lines[at] = line;
+        shiftStarts(at + 1, growth);
+        bytes = std::move(written);
+    }
+
+    void insertLine(int at, int section, const QString& line, QByteArray written) {
+        const qsizetype growth = written.size() - bytes.size();
+        lines.insert(at, line);
+        lineStarts.insert(at, lineStarts[at]);
+        shiftStarts(at + 1, growth);
+        bytes = std::move(written);
+        sections[section].end += 1;
+        noteKey(sections[section], at);
+        for (qsizetype s = section + 1; s < sections.size(); ++s) {
+            sections[s].header += 1;
+            sections[s].end += 1;
+        }
+    }
+
+    // The bookkeeping of lines appended at the end; `added` is their encoding.
+    void appendLines(const QStringList& newLines, const QByteArray& added,
+                     const QList<qsizetype>& addedStarts) {
+        for (const QString& line : newLines) {
+            lines.append(line);
+            noteLine(int(lines.size() - 1));
+        }
+        if (!encoded)
+            return;
+        const qsizetype base = lineStarts.takeLast();
+        for (qsizetype start : addedStarts)
+            lineStarts.append(base + start);
+        bytes += added;
     }
 
     int sectionNamed(const QString& foldedName) const { return sectionIndex.value(foldedName, -1); }
@@ -232,7 +352,7 @@ CacheSlot& slotFor(const QString& key) {
 // The file as it is on disk now: the parsed copy when the file has not changed
 // since, else a fresh read. nullptr when the file exists but cannot be read.
 ParsedFile* load(const QString& path, QString* error) {
-    const QString key = QFileInfo(path).absoluteFilePath();
+    const QString key = FileSystem::absolutePath(path);
     CacheSlot& slot = slotFor(key);
     // A file that is missing reads as an empty one; one that cannot be read
     // leaves no cached copy behind. The file can vanish between the two looks.
@@ -266,7 +386,73 @@ ParsedFile* load(const QString& path, QString* error) {
 }
 
 void forget(const QString& path) {
-    cache().remove(QFileInfo(path).absoluteFilePath());
+    cache().remove(FileSystem::absolutePath(path));
+}
+
+// Puts `bytes` on disk as the whole file; on failure the cached copy is
+// dropped and `file` must not be used any more.
+bool replaceFile(ParsedFile& file, const QString& path, const QByteArray& bytes, QString* error,
+                 IniDurability durability) {
+    FileStamp written;
+    if (!SafeFile::replace(path, bytes, error, &written, durability)) {
+        forget(path);
+        return false;
+    }
+    file.exists = true;
+    file.stamp = written;
+    file.endsWithBreak = true;
+    return true;
+}
+
+bool createFile(ParsedFile& file, const QString& path, const QStringList& lines, QString* error,
+                IniDurability durability) {
+    QList<qsizetype> starts;
+    QByteArray bytes = TextFile::encodeLines(lines, file.encoding, true, &starts);
+    if (!replaceFile(file, path, bytes, error, durability))
+        return false;
+    file.lines = lines;
+    file.index();
+    file.bytes = std::move(bytes);
+    file.lineStarts = std::move(starts);
+    file.encoded = true;
+    return true;
+}
+
+// Line `at` becomes `line`: in place of the line there, or inserted before it
+// as a new last key of `section` (-1 for a replacement).
+bool rewriteLine(ParsedFile& file, const QString& path, int at, int section, const QString& line,
+                 QString* error, IniDurability durability) {
+    file.encode();
+    const bool inserting = section >= 0;
+    QByteArray bytes =
+        file.spliced(at, inserting ? 0 : 1, TextFile::encodeLines({line}, file.encoding, false));
+    if (!replaceFile(file, path, bytes, error, durability))
+        return false;
+    if (inserting)
+        file.insertLine(at, section, line, std::move(bytes));
+    else
+        file.replaceLine(at, line, std::move(bytes));
+    return true;
+}
+
+SafeFile::AppendResult appendLines(ParsedFile& file, const QString& path, const QStringList& lines,
+                                   QString* error) {
+    QList<qsizetype> starts;
+    const QByteArray added = TextFile::encodeLines(lines, file.encoding, false, &starts);
+    const QByteArray bytes =
+        file.endsWithBreak ? added
+                           : TextFile::encode(QStringLiteral("\r\n"), file.encoding, false) + added;
+    FileStamp written;
+    const SafeFile::AppendResult result =
+        SafeFile::append(path, bytes, file.stamp, error, &written);
+    if (result == SafeFile::AppendResult::Done) {
+        file.stamp = written;
+        file.endsWithBreak = true;
+        file.appendLines(lines, added, starts);
+    } else if (result == SafeFile::AppendResult::Failed) {
+        forget(path);
+    }
+    return result;
 }
 
 } // namespace
@@ -279,7 +465,7 @@ QString IniProfile::readString(const QString& path, const QString& section, cons
     const int s = file->sectionNamed(storedForm(section, Role::Section).toCaseFolded());
     if (s < 0)
         return defaultValue;
-    const int k = file->sections[s].keys.value(storedForm(key, Role::Key).toCaseFolded(), -1);
+    const int k = file->sections[s].lineOf(storedForm(key, Role::Key).toCaseFolded());
     if (k < 0)
         return defaultValue;
     const QString& line = file->lines[k];
@@ -287,7 +473,7 @@ QString IniProfile::readString(const QString& path, const QString& section, cons
 }
 
 bool IniProfile::writeString(const QString& path, const QString& section, const QString& key,
-                             const QString& value, QString* error) {
+                             const QString& value, QString* error, IniDurability durability) {
     const QString storedSection = storedForm(section, Role::Section);
     const QString storedKey = storedForm(key, Role::Key);
     const QString storedValue = storedForm(value, Role::Value);
@@ -307,69 +493,38 @@ bool IniProfile::writeString(const QString& path, const QString& section, const 
         if (!file)
             return false;
 
-        QStringList added;    // lines that go at the end of the file
-        QStringList replaced; // the file's whole new content
+        QStringList added; // lines that go at the end of the file
         const int s = file->sectionNamed(foldedSection);
         if (s >= 0) {
             const Section& found = file->sections[s];
-            const int k = found.keys.value(foldedKey, -1);
+            const int k = found.lineOf(foldedKey);
             if (k >= 0) {
                 const QString& old = file->lines[k];
                 const QString line =
                     trimBlanks(QStringView(old).left(old.indexOf(u'='))) + u'=' + storedValue;
                 if (line == old)
                     return true;
-                replaced = file->lines;
-                replaced[k] = line;
-            } else {
-                int at = found.end;
-                while (at > found.header + 1 && isBlankLine(file->lines[at - 1]))
-                    --at;
-                if (at == file->lines.size()) {
-                    added << keyLine;
-                } else {
-                    replaced = file->lines;
-                    replaced.insert(at, keyLine);
-                }
+                return rewriteLine(*file, path, k, -1, line, error, durability);
             }
+            int at = found.end;
+            while (at > found.header + 1 && isBlankLine(file->lines[at - 1]))
+                --at;
+            if (at < file->lines.size())
+                return rewriteLine(*file, path, at, s, keyLine, error, durability);
+            added << keyLine;
         } else if (file->exists) {
             added << u'[' + storedSection + u']' << keyLine;
         } else {
-            replaced << u'[' + storedSection + u']' << keyLine;
+            return createFile(*file, path, {u'[' + storedSection + u']', keyLine}, error,
+                              durability);
         }
 
-        if (added.isEmpty()) {
-            const QByteArray bytes =
-                TextFile::encode(TextFile::joinLines(replaced), file->encoding, true);
-            FileStamp written;
-            if (!SafeFile::replace(path, bytes, error, &written)) {
-                forget(path);
-                return false;
-            }
-            file->exists = true;
-            file->stamp = written;
-            file->lines = std::move(replaced);
-            file->endsWithBreak = true;
-            file->index();
-            return true;
-        }
-
-        QString text = TextFile::joinLines(added);
-        if (!file->endsWithBreak)
-            text.prepend(QLatin1String("\r\n"));
-        FileStamp written;
-        switch (SafeFile::append(path, TextFile::encode(text, file->encoding, false), file->stamp,
-                                 error, &written)) {
+        switch (appendLines(*file, path, added, error)) {
         case SafeFile::AppendResult::Done:
-            file->stamp = written;
-            file->endsWithBreak = true;
-            for (const QString& line : added)
-                file->addLine(line);
             return true;
         case SafeFile::AppendResult::Changed:
             continue;
         case SafeFile::AppendResult::Failed:
-            forget(path);
             return false;
         }
     }

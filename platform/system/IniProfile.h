@@ -1,5 +1,7 @@
 #pragma once
 
+#include "IniDurability.h"
+
 #include <QString>
 
 // Values kept in INI files: one read or one write of a key in a section.
@@ -20,11 +22,13 @@
 //
 // No write leaves a half-written file: see SafeFile. A write that only adds
 // lines at the end of the file (a new section, or a new key of the last
-// section) appends them; any other write replaces the file. To know that a
-// section is new without reading the whole file each time, the last files
-// used stay parsed in memory, and every call first checks that the file on
-// disk is still the one parsed (same file, size and modification time) and
-// reads it again on any difference.
+// section) appends them; any other write replaces the file, flushed to the
+// device first unless the caller asks only for Written (see IniDurability).
+// To know that a section is new without reading the whole file each time, the
+// last files used stay parsed and encoded in memory, and every call first
+// checks that the file on disk is still the one parsed (same file, size and
+// modification time) and reads it again on any difference. A replacement
+// then costs one copy of the file's bytes, wherever the line goes.
 //
 // Names and values the format cannot hold (see IniProfile.cpp) are stored in a
 // reversible form, so a read gives back exactly what was written.
@@ -40,5 +44,6 @@ public:
     // Stores `value` under `key` in `section`. On failure returns false with the
     // system's reason in `error`, and the file on disk is as it was.
     static bool writeString(const QString& path, const QString& section, const QString& key,
-                            const QString& value, QString* error = nullptr);
+                            const QString& value, QString* error = nullptr,
+                            IniDurability durability = IniDurability::Flushed);
 };

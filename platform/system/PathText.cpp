@@ -1,6 +1,32 @@
 #include "PathText.h"
 
+#include <QCollator>
+#include <QLocale>
+
 namespace {
+
+QCollator caseBlindCollator(const QLocale& locale) {
+    // The C locale has no dictionary order (Qt compares its texts code point
+    // by code point, which puts "été" after "z"): a machine set to no
+    // language gets the order of the program's own language.
+    QCollator collator(locale.language() == QLocale::C ? QLocale(QLocale::French, QLocale::France)
+                                                       : locale);
+    collator.setCaseSensitivity(Qt::CaseInsensitive);
+    return collator;
+}
+
+// A collator is costly to build and a sort compares many times: keep one per
+// thread, built anew only when the default locale has changed.
+const QCollator& nameCollator() {
+    thread_local QLocale locale;
+    thread_local QCollator collator = caseBlindCollator(locale);
+    const QLocale current;
+    if (current != locale) {
+        locale = current;
+        collator = caseBlindCollator(current);
+    }
+    return collator;
+}
 
 // Where the extension starts, or -1 when the text has none.
 qsizetype extensionStart(const QString& text) {
@@ -42,7 +68,6 @@ QString PathText::extension(const QString& text) {
 }
 
 bool PathText::nameLess(const QString& a, const QString& b) {
-    const int folded = QString::compare(a, b, Qt::CaseInsensitive);
-    // "Photos" and "photos" are two entries on Linux: keep a stable order.
-    return folded != 0 ? folded < 0 : a < b;
+    const int collated = nameCollator().compare(a, b);
+    return collated != 0 ? collated < 0 : a < b;
 }

@@ -26,7 +26,11 @@ public:
     static QString withoutExtension(const QString& text);
     static QString extension(const QString& text);
 
-    // The order of names in the lists: letter case aside, and names that differ
-    // only in case (two entries on Linux) in a fixed order.
+    // The order of names in the lists: the dictionary order of the default
+    // locale (the system's unless QLocale::setDefault chose another; French
+    // for the C locale, which has none), letter case aside, so that "été"
+    // stands with the e's and "Ça va" with the c's.
+    // Names that this order holds equal, such as "Photos" and "photos" (two
+    // entries on Linux), keep a fixed order by their characters.
     static bool nameLess(const QString& a, const QString& b);
 };

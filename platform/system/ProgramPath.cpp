@@ -1,10 +1,6 @@
 #include "ProgramPath.h"
 
-#include <QCoreApplication>
-#include <QFile>
-
-#include <climits>
-#include <unistd.h>
+#include "FileSystem.h"
 
 namespace {
 
@@ -18,14 +14,10 @@ QString& overridePath() {
 QString ProgramPath::filePath() {
     if (!overridePath().isEmpty())
         return overridePath();
-    if (QCoreApplication::instance())
-        return QCoreApplication::applicationFilePath();
-    // Before the application object exists, ask the kernel directly.
-    char buffer[PATH_MAX];
-    const ssize_t length = ::readlink("/proc/self/exe", buffer, sizeof buffer);
-    if (length <= 0)
+    QByteArray path;
+    if (FileSystem::readLink(QByteArrayLiteral("/proc/self/exe"), &path) != 0)
         return {};
-    return QFile::decodeName(QByteArray(buffer, qsizetype(length)));
+    return FileSystem::decode(path);
 }
 
 void ProgramPath::setForTesting(const QString& path) {

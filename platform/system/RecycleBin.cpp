@@ -3,8 +3,6 @@
 #include "FileSystem.h"
 #include "MessageDialog.h"
 
-#include <QDir>
-
 #include <gio/gio.h>
 
 bool RecycleBin::trash(const QString& path, QString* error) {
@@ -30,7 +28,7 @@ bool RecycleBin::sendToTrash(const QString& path) {
         return true;
     MessageDialog::messageDlg(
         QStringLiteral("Impossible de mettre \"%1\" à la corbeille.\r\n\r\n%2")
-            .arg(QDir::toNativeSeparators(path), error),
+            .arg(FileSystem::displayName(path), error),
         mtError, mbOK);
     return false;
 }

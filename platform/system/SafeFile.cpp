@@ -3,8 +3,6 @@
 #include "FileSystem.h"
 #include "PathText.h"
 
-#include <QFile>
-#include <QFileInfo>
 #include <QRandomGenerator>
 
 #include <cerrno>
@@ -33,9 +31,8 @@ bool isMissing(int code) {
     return code == ENOENT || code == ENOTDIR;
 }
 
-void syncFolder(const QString& folder) {
-    const int fd =
-        ::open(QFile::encodeName(folder).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+void syncFolder(const QByteArray& folder) {
+    const int fd = ::open(folder.constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
     if (fd < 0)
         return;
     ::fsync(fd);
@@ -46,7 +43,7 @@ void syncFolder(const QString& folder) {
 
 SafeFile::Presence SafeFile::stampOf(const QString& path, FileStamp* stamp, QString* error) {
     struct stat st {};
-    if (::stat(QFile::encodeName(path).constData(), &st) != 0) {
+    if (::stat(FileSystem::encode(path).constData(), &st) != 0) {
         const int code = errno;
         setError(error, code);
         return isMissing(code) ? Presence::Missing : Presence::Unreadable;
@@ -58,7 +55,7 @@ SafeFile::Presence SafeFile::stampOf(const QString& path, FileStamp* stamp, QStr
 
 SafeFile::Presence SafeFile::readAll(const QString& path, QByteArray* bytes, FileStamp* stamp,
                                      QString* error) {
-    const int fd = ::open(QFile::encodeName(path).constData(), O_RDONLY | O_CLOEXEC);
+    const int fd = ::open(FileSystem::encode(path).constData(), O_RDONLY | O_CLOEXEC);
     if (fd < 0) {
         const int code = errno;
         setError(error, code);
@@ -95,11 +92,11 @@ SafeFile::Presence SafeFile::readAll(const QString& path, QByteArray* bytes, Fil
 }
 
 bool SafeFile::replace(const QString& path, const QByteArray& bytes, QString* error,
-                       FileStamp* written) {
-    const QString target = resolveLinks(path);
-    const QByteArray targetName = QFile::encodeName(target);
-    const QString folder = PathText::folderPart(target);
-    const QString name = target.mid(folder.size());
+                       FileStamp* written, IniDurability durability) {
+    const bool flush = durability == IniDurability::Flushed;
+    const QByteArray targetName = FileSystem::encode(resolveLinks(path));
+    const QByteArray folder = targetName.left(targetName.lastIndexOf('/') + 1);
+    const QByteArray name = targetName.mid(folder.size());
 
     struct stat old {};
     const bool existed = ::stat(targetName.constData(), &old) == 0;
@@ -112,10 +109,9 @@ bool SafeFile::replace(const QString& path, const QByteArray& bytes, QString* er
     QByteArray tempName;
     int fd = -1;
     for (int attempt = 0; attempt < 100; ++attempt) {
-        const QString suffix =
-            QString::number(QRandomGenerator::global()->generate64() & 0xFFFFFFFFFFull, 16);
-        tempName = QFile::encodeName(folder + QLatin1Char('.') + name.left(60) + QLatin1Char('.') +
-                                     suffix + QLatin1Char('~'));
+        const QByteArray suffix =
+            QByteArray::number(QRandomGenerator::global()->generate64() & 0xFFFFFFFFFFull, 16);
+        tempName = folder + '.' + name.left(60) + '.' + suffix + '~';
         fd = ::open(tempName.constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
         if (fd >= 0 || errno != EEXIST)
             break;
@@ -139,7 +135,9 @@ bool SafeFile::replace(const QString& path, const QByteArray& bytes, QString* er
         if (::fchmod(fd, old.st_mode & 07777) != 0)
             return fail(errno);
     }
-    if (FileSystem::writeAll(fd, bytes.constData(), bytes.size()) != 0 || ::fsync(fd) != 0)
+    if (const int code = FileSystem::writeAll(fd, bytes.constData(), bytes.size()))
+        return fail(code);
+    if (flush && ::fsync(fd) != 0)
         return fail(errno);
     struct stat now {};
     if (::fstat(fd, &now) != 0)
@@ -156,7 +154,8 @@ bool SafeFile::replace(const QString& path, const QByteArray& bytes, QString* er
         setError(error, code);
         return false;
     }
-    syncFolder(folder);
+    if (flush)
+        syncFolder(folder);
     if (written)
         *written = stampFrom(now);
     return true;
@@ -165,7 +164,7 @@ bool SafeFile::replace(const QString& path, const QByteArray& bytes, QString* er
 SafeFile::AppendResult SafeFile::append(const QString& path, const QByteArray& bytes,
                                         const FileStamp& expected, QString* error,
                                         FileStamp* written) {
-    const int fd = ::open(QFile::encodeName(path).constData(), O_WRONLY | O_APPEND | O_CLOEXEC);
+    const int fd = ::open(FileSystem::encode(path).constData(), O_WRONLY | O_APPEND | O_CLOEXEC);
     if (fd < 0) {
         const int code = errno;
         setError(error, code);
@@ -205,13 +204,15 @@ SafeFile::AppendResult SafeFile::append(const QString& path, const QByteArray& b
 }
 
 QString SafeFile::resolveLinks(const QString& path) {
-    QString current = QFileInfo(path).absoluteFilePath();
+    QString current = FileSystem::absolutePath(path);
     // Bounded like the kernel's own limit, so a loop of links ends.
     for (int hop = 0; hop < 40; ++hop) {
-        const QFileInfo info(current);
-        if (!info.isSymLink())
+        QByteArray target;
+        if (FileSystem::readLink(FileSystem::encode(current), &target) != 0)
             break;
-        current = info.symLinkTarget();
+        const QString text = FileSystem::decode(target);
+        current = FileSystem::absolutePath(
+            text.startsWith(QLatin1Char('/')) ? text : PathText::folderPart(current) + text);
     }
     return current;
 }

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "IniDurability.h"
+
 #include <QByteArray>
 #include <QString>
 
@@ -21,7 +23,9 @@ struct FileStamp {
 //
 // A replacement is written to a temporary file in the target's own folder,
 // flushed to disk and then renamed over the target, so a crash or a full disk
-// leaves either the old file or the new one. An append writes its bytes after
+// leaves either the old file or the new one. A replacement that need only be
+// Written skips the two flushes (the file's and its folder's): a crash of the
+// program still leaves one file or the other, a power cut may not. An append writes its bytes after
 // the existing content and cuts a failed append back, so earlier content is
 // never touched. Symbolic links are followed: the file they lead to is the one
 // written, and the link stays a link.
@@ -43,7 +47,8 @@ public:
     // the usual permissions of a new file. The folder is never created.
     // `written` receives the new file's stamp.
     static bool replace(const QString& path, const QByteArray& bytes, QString* error,
-                        FileStamp* written = nullptr);
+                        FileStamp* written = nullptr,
+                        IniDurability durability = IniDurability::Flushed);
 
     enum class AppendResult { Done, Changed, Failed };
 

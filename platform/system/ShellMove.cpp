@@ -5,12 +5,10 @@
 #include "ProgressReport.h"
 
 #include <QCoreApplication>
-#include <QDir>
 #include <QStringList>
 
 #include <algorithm>
 #include <cerrno>
-#include <climits>
 #include <cstdlib>
 #include <dirent.h>
 #include <fcntl.h>
@@ -25,7 +23,7 @@ int progressDelayMs = 1000;
 constexpr int kListed = 20;
 
 QString shown(const QByteArray& path) {
-    return QDir::toNativeSeparators(FileSystem::decode(path));
+    return FileSystem::displayName(FileSystem::decode(path));
 }
 
 QString quoted(const QByteArray& path) {
@@ -65,17 +63,6 @@ int listFolder(const QByteArray& folder, QList<QByteArray>* names) {
     }
     ::closedir(dir);
     return error;
-}
-
-int readLink(const QByteArray& path, QByteArray* target) {
-    QByteArray buffer(PATH_MAX, Qt::Uninitialized);
-    const ssize_t n = ::readlink(path.constData(), buffer.data(), size_t(buffer.size()));
-    if (n < 0)
-        return errno;
-    if (n >= buffer.size())
-        return ENAMETOOLONG;
-    *target = buffer.left(n);
-    return 0;
 }
 
 bool sameTime(const struct timespec& a, const struct timespec& b) {
@@ -120,7 +107,7 @@ bool ShellMove::move(const QString& source, const QString& target) {
 ShellMove::ShellMove(const QString& source, const QString& target)
     : source_(withoutTrailingSlash(FileSystem::encode(source))),
       target_(withoutTrailingSlash(FileSystem::encode(target))),
-      sourceText_(QDir::toNativeSeparators(source)), targetText_(QDir::toNativeSeparators(target)) {
+      sourceText_(FileSystem::displayName(source)), targetText_(FileSystem::displayName(target)) {
     clock_.start();
 }
 
@@ -311,7 +298,7 @@ bool ShellMove::copyTree(const QByteArray& from, const QByteArray& to) {
     } else {
         if (S_ISLNK(st.st_mode)) {
             QByteArray link;
-            if (const int error = readLink(from, &link))
+            if (const int error = FileSystem::readLink(from, &link))
                 return fail(from, error);
             if (::symlink(link.constData(), to.constData()) != 0)
                 return fail(to, errno);

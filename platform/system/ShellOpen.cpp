@@ -1,7 +1,8 @@
 #include "ShellOpen.h"
 
+#include "FileSystem.h"
+
 #include <QDesktopServices>
-#include <QUrl>
 
 namespace {
 
@@ -17,7 +18,7 @@ void ShellOpen::openFolder(const QString& folder, QWidget* owner) {
         openerSlot()(folder, owner);
         return;
     }
-    QDesktopServices::openUrl(QUrl::fromLocalFile(folder));
+    QDesktopServices::openUrl(FileSystem::fileUrl(folder));
 }
 
 ShellOpen::Opener ShellOpen::setOpener(Opener opener) {

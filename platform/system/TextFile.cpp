@@ -94,6 +94,36 @@ QString TextFile::joinLines(const QStringList& lines) {
     return text;
 }
 
+QByteArray TextFile::encodeLines(const QStringList& lines, TextEncoding encoding, bool withMark,
+                                 QList<qsizetype>* lineStarts) {
+    QByteArray bytes = encode(QString(), encoding, withMark);
+    QStringEncoder encoder(converterFor(encoding), QStringConverter::Flag::Stateless);
+    qsizetype characters = 0;
+    for (const QString& line : lines)
+        characters += line.size() + 2;
+    const qsizetype start = bytes.size();
+    bytes.resize(start + encoder.requiredSpace(characters));
+    char* const begin = bytes.data();
+    char* end = begin + start;
+    if (lineStarts) {
+        lineStarts->clear();
+        lineStarts->reserve(lines.size() + 1);
+    }
+    // A line break never splits a surrogate pair, so line by line gives the
+    // same bytes as the whole text at once.
+    for (const QString& line : lines) {
+        if (lineStarts)
+            lineStarts->append(end - begin);
+        end = encoder.appendToBuffer(end, line);
+        end = encoder.appendToBuffer(end, u"\r\n");
+    }
+    if (lineStarts)
+        lineStarts->append(end - begin);
+    bytes.truncate(end - begin);
+    bytes.squeeze();
+    return bytes;
+}
+
 bool TextFile::endsWithLineBreak(const QString& text) {
     return text.endsWith(QLatin1Char('\r')) || text.endsWith(QLatin1Char('\n'));
 }

@@ -31,5 +31,11 @@ public:
     // Every line followed by CR LF, the last one too.
     static QString joinLines(const QStringList& lines);
 
+    // encode(joinLines(lines), encoding, withMark), without building the joined
+    // text. `lineStarts`, when given, receives where each line begins in the
+    // bytes, and then the end of the bytes.
+    static QByteArray encodeLines(const QStringList& lines, TextEncoding encoding, bool withMark,
+                                  QList<qsizetype>* lineStarts = nullptr);
+
     static bool endsWithLineBreak(const QString& text);
 };

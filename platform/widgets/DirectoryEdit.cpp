@@ -1,14 +1,16 @@
 #include "DirectoryEdit.h"
 
+#include "DirectorySearch.h"
 #include "DropTarget.h"
+#include "FileSystem.h"
 #include "Glyphs.h"
+#include "PathText.h"
 
 #include <QAction>
-#include <QDir>
 #include <QDropEvent>
 #include <QFileDialog>
-#include <QFileInfo>
 #include <QMimeData>
+#include <QToolButton>
 
 namespace {
 
@@ -20,10 +22,14 @@ DirectoryEdit::DialogResponder& responderSlot() {
 std::optional<QString> runDialog(QWidget* parent, const QString& title, const QString& startDir) {
     if (responderSlot())
         return responderSlot()(title, startDir);
-    const QString chosen = QFileDialog::getExistingDirectory(parent, title, startDir);
-    if (chosen.isEmpty())
+    // Qt's dialog reads names with its own decoding, which turns each byte that
+    // is not valid UTF-8 into U+FFFD: such a folder can be reached by a drop or
+    // the folder lists, not exactly through this dialog.
+    QFileDialog dialog(parent);
+    DirectoryEdit::setUpFolderDialog(dialog, title, startDir);
+    if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty())
         return std::nullopt;
-    return chosen;
+    return dialog.selectedFiles().constFirst();
 }
 
 } // namespace
@@ -34,6 +40,11 @@ DirectoryEdit::DirectoryEdit(QWidget* parent) : QLineEdit(parent) {
     setContextMenuPolicy(Qt::NoContextMenu);
     setAcceptDrops(true);
     button_ = addAction(Glyphs::dropDownArrow(), QLineEdit::TrailingPosition);
+    // The button shows a picture only: assistive tools need its name.
+    for (QObject* shown : button_->associatedObjects()) {
+        if (auto* button = qobject_cast<QToolButton*>(shown))
+            button->setAccessibleName(QStringLiteral("Parcourir"));
+    }
     connect(button_, &QAction::triggered, this, &DirectoryEdit::browse);
     connect(this, &QLineEdit::textChanged, this, &DirectoryEdit::change);
 }
@@ -48,19 +59,27 @@ bool DirectoryEdit::setDirectory(const QString& folder) {
 void DirectoryEdit::browse() {
     const QString startDir = text().isEmpty() ? initialDir_ : text();
     if (const std::optional<QString> chosen = runDialog(this, dialogText_, startDir))
-        setDirectory(QDir::toNativeSeparators(*chosen));
+        setDirectory(*chosen);
+}
+
+void DirectoryEdit::setUpFolderDialog(QFileDialog& dialog, const QString& title,
+                                      const QString& startDir) {
+    dialog.setWindowTitle(title);
+    dialog.setDirectory(startDir);
+    dialog.setFileMode(QFileDialog::Directory);
+    dialog.setOptions(QFileDialog::ShowDirsOnly | QFileDialog::DontUseNativeDialog);
 }
 
 QString DirectoryEdit::folderForDrop(const QStringList& paths) {
     if (paths.isEmpty())
         return {};
     const QString first = paths.first();
-    const QFileInfo info(first);
-    if (info.isFile())
-        return QDir::toNativeSeparators(info.absolutePath());
+    const int attr = DirectorySearch::fileGetAttr(first);
+    if (attr != -1 && (attr & faDirectory) == 0)
+        return FileSystem::absolutePath(PathText::folderPart(first));
     // One final separator goes, but the root keeps its own: an empty folder
     // would name no folder at all.
-    if (first.size() > 1 && first.endsWith(QDir::separator()))
+    if (first.size() > 1 && first.endsWith(QLatin1Char('/')))
         return first.left(first.size() - 1);
     return first;
 }

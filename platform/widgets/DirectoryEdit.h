@@ -6,6 +6,7 @@
 #include <optional>
 
 class QAction;
+class QFileDialog;
 
 // A read-only, one-line folder field with a drop-down button at its right
 // end that opens the desktop's folder dialog on the field's folder; the
@@ -47,6 +48,12 @@ public:
 
     // What the button does: the folder dialog, and its choice as the text.
     void browse();
+
+    // Sets `dialog` up as the folder dialog that the button opens: Qt's own
+    // dialog rather than the desktop's, so that its texts are the program's
+    // French ones whatever the desktop's language.
+    static void setUpFolderDialog(QFileDialog& dialog, const QString& title,
+                                  const QString& startDir);
 
     // The field's text after a drop of `paths` (the first one counts).
     static QString folderForDrop(const QStringList& paths);

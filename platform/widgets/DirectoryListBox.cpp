@@ -1,10 +1,10 @@
 #include "DirectoryListBox.h"
 
 #include "DirectorySearch.h"
+#include "FileSystem.h"
 #include "ListRowDelegate.h"
 #include "PathText.h"
 
-#include <QDir>
 #include <QFileIconProvider>
 #include <QMouseEvent>
 
@@ -13,12 +13,7 @@
 namespace {
 
 constexpr int kPathRole = Qt::UserRole;
-constexpr int kRowHeight = 17;
 constexpr int kIndentStep = 10;
-
-QString normalized(const QString& folder) {
-    return QDir::cleanPath(QDir(folder).absolutePath());
-}
 
 // "/", "/a", "/a/b" for "/a/b".
 QStringList chainOf(const QString& folder) {
@@ -32,7 +27,7 @@ QStringList chainOf(const QString& folder) {
 }
 
 QString displayName(const QString& path) {
-    return path == QLatin1String("/") ? path : PathText::lastElement(path);
+    return path == QLatin1String("/") ? path : FileSystem::displayName(PathText::lastElement(path));
 }
 
 } // namespace
@@ -42,7 +37,7 @@ DirectoryListBox::DirectoryListBox(QWidget* parent) : QListWidget(parent) {
     setEditTriggers(QAbstractItemView::NoEditTriggers);
     setUniformItemSizes(true);
     setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
-    setItemDelegate(new ListRowDelegate(kRowHeight, kIndentStep, this));
+    setItemDelegate(new ListRowDelegate(kIndentStep, this));
     setIconSize(QSize(16, 16));
     directory_ = QStringLiteral("/");
     rebuild();
@@ -51,7 +46,7 @@ DirectoryListBox::DirectoryListBox(QWidget* parent) : QListWidget(parent) {
 void DirectoryListBox::setDirectory(const QString& folder) {
     if (folder.isEmpty())
         return;
-    const QString path = normalized(folder);
+    const QString path = FileSystem::absolutePath(folder);
     if (path == directory_)
         return;
     directory_ = path;
@@ -86,10 +81,10 @@ void DirectoryListBox::rebuild() {
         row->setData(ListRowDelegate::LevelRole, level++);
     }
     ownRow_ = count() - 1;
-    const QDir dir(directory_);
+    const QString parent = PathText::withTrailingSlash(directory_);
     for (const QString& name : subFolders) {
-        auto* row = new QListWidgetItem(closedIcon, name, this);
-        row->setData(kPathRole, dir.filePath(name));
+        auto* row = new QListWidgetItem(closedIcon, FileSystem::displayName(name), this);
+        row->setData(kPathRole, parent + name);
         row->setData(ListRowDelegate::LevelRole, level);
     }
     setCurrentRow(ownRow_);
@@ -115,7 +110,8 @@ void DirectoryListBox::openRow(int row) {
 }
 
 int DirectoryListBox::rowHeight() const {
-    return static_cast<const ListRowDelegate*>(itemDelegate())->rowHeight();
+    // Every row has the first one's height.
+    return sizeHintForRow(0);
 }
 
 void DirectoryListBox::mousePressEvent(QMouseEvent* event) {

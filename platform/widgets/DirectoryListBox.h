@@ -4,11 +4,12 @@
 
 // One folder shown as a short tree: its ancestors from the root down, the
 // folder itself, then its sub-folders that are not hidden (links to folders
-// included), sorted by name with letter case ignored.
+// included), in the order of PathText::nameLess (the locale's dictionary
+// order, letter case ignored).
 //
-// Each row's item is a full path (itemPath); the row displays the folder's
-// name with an icon. The selected row (itemIndex) is always the folder's own
-// row, so the rows after it are exactly its sub-folders.
+// Each row's item is a full path, exact to the byte (itemPath); the row
+// displays the folder's name as FileSystem::displayName shows it, with an icon. The selected row
+// (itemIndex) is always the folder's own row, so the rows after it are exactly its sub-folders.
 //
 // A click on a row opens it: the row's folder becomes the list's folder; so
 // does moving the selection with the arrow keys, while typed characters
@@ -41,6 +42,8 @@ public:
     // What a click on `row` does: that row's folder becomes the list's folder.
     void openRow(int row);
 
+    // Height of every row, in pixels: what the list's font and a 16-pixel
+    // icon need. The list always has a row: the root's.
     int rowHeight() const;
 
 Q_SIGNALS:

@@ -1,6 +1,7 @@
 #include "DropTarget.h"
 
-#include <QDir>
+#include "FileSystem.h"
+
 #include <QDropEvent>
 #include <QMimeData>
 #include <QUrl>
@@ -23,7 +24,7 @@ QStringList DropTarget::localPaths(const QMimeData* mime) {
         return paths;
     for (const QUrl& url : mime->urls()) {
         if (url.isLocalFile())
-            paths.append(QDir::toNativeSeparators(url.toLocalFile()));
+            paths.append(FileSystem::pathOfFileUrl(url));
     }
     return paths;
 }

@@ -25,7 +25,8 @@ public:
     bool acceptDrag() const { return acceptDrag_; }
     void setAcceptDrag(bool accept);
 
-    // The local paths that `mime` carries, in order; non-local URLs are left out.
+    // The local paths that `mime` carries, in order, each with the exact bytes
+    // of its URL (FileSystem::pathOfFileUrl); non-local URLs are left out.
     static QStringList localPaths(const QMimeData* mime);
 
 Q_SIGNALS:

@@ -1,20 +1,16 @@
 #include "FileListBox.h"
 
 #include "DirectorySearch.h"
+#include "FileSystem.h"
+#include "FileTypeIcons.h"
 #include "ListRowDelegate.h"
 #include "PathText.h"
-
-#include <QDir>
-#include <QFileIconProvider>
-#include <QFileInfo>
-#include <QHash>
 
 #include <algorithm>
 
 namespace {
 
 constexpr int kNameRole = Qt::UserRole;
-constexpr int kRowHeight = 13;
 
 } // namespace
 
@@ -22,15 +18,15 @@ FileListBox::FileListBox(QWidget* parent) : QListWidget(parent) {
     setSelectionMode(QAbstractItemView::SingleSelection);
     setEditTriggers(QAbstractItemView::NoEditTriggers);
     setUniformItemSizes(true);
-    setItemDelegate(new ListRowDelegate(kRowHeight, 0, this));
-    setIconSize(QSize(kRowHeight - 1, kRowHeight - 1));
-    setDirectory(QDir::currentPath());
+    setItemDelegate(new ListRowDelegate(0, this));
+    setIconSize(QSize(16, 16));
+    setDirectory(FileSystem::absolutePath(QString()));
 }
 
 void FileListBox::setDirectory(const QString& folder) {
     if (folder.isEmpty())
         return;
-    directory_ = QDir::cleanPath(QDir(folder).absolutePath());
+    directory_ = FileSystem::absolutePath(folder);
     reread();
 }
 
@@ -40,17 +36,10 @@ void FileListBox::reread() {
         names.append(entry.name);
     std::sort(names.begin(), names.end(), PathText::nameLess);
 
-    QFileIconProvider icons;
-    QHash<QString, QIcon> iconBySuffix;
-    const QDir dir(directory_);
     clear();
     for (const QString& name : names) {
-        const QFileInfo info(dir.filePath(name));
-        const QString suffix = info.suffix().toLower();
-        auto cached = iconBySuffix.find(suffix);
-        if (cached == iconBySuffix.end())
-            cached = iconBySuffix.insert(suffix, icons.icon(info));
-        auto* row = new QListWidgetItem(*cached, name, this);
+        const QString shown = FileSystem::displayName(name);
+        auto* row = new QListWidgetItem(FileTypeIcons::forName(shown), shown, this);
         row->setData(kNameRole, name);
     }
 }
@@ -62,9 +51,10 @@ QString FileListBox::fileName(int row) const {
 
 QString FileListBox::filePath(int row) const {
     const QString name = fileName(row);
-    return name.isEmpty() ? QString() : QDir(directory_).filePath(name);
+    return name.isEmpty() ? QString() : PathText::withTrailingSlash(directory_) + name;
 }
 
 int FileListBox::rowHeight() const {
-    return static_cast<const ListRowDelegate*>(itemDelegate())->rowHeight();
+    // Every row has the first one's height.
+    return sizeHintForRow(0);
 }

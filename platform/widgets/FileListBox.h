@@ -3,12 +3,15 @@
 #include <QListWidget>
 
 // The files of one folder: every entry matching "*.*" that is neither a
-// folder nor hidden nor system (DirectorySearch's rules), sorted by name with
-// letter case ignored, each row with the desktop's icon for the file.
+// folder nor hidden nor system (DirectorySearch's rules), in the order of
+// PathText::nameLess (the locale's dictionary order, letter case ignored),
+// each row with the desktop's icon for the file's type.
 //
-// A row shows the file's name and keeps the name as stored on disk
-// (fileName); whatever works on a listed file takes that stored name. The
-// list does not follow the disk by itself: reread() rebuilds the rows.
+// A row shows the file's name (FileSystem::displayName: U+FFFD for each byte
+// that is not valid UTF-8) and keeps the name as stored on disk (fileName);
+// whatever works on a listed file takes that stored name, so two names that
+// are shown alike stay two files. The list does not follow the disk by
+// itself: reread() rebuilds the rows.
 class FileListBox : public QListWidget {
     Q_OBJECT
 public:
@@ -32,7 +35,8 @@ public:
     // The full path of the file on `row`.
     QString filePath(int row) const;
 
-    // Height of every row, in pixels.
+    // Height of every row, in pixels: what the list's font and a 16-pixel
+    // icon need. -1 while the list has no row.
     int rowHeight() const;
 
 private:

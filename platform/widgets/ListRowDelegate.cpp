@@ -1,7 +1,7 @@
 #include "ListRowDelegate.h"
 
-ListRowDelegate::ListRowDelegate(int rowHeight, int indentStep, QObject* parent)
-    : QStyledItemDelegate(parent), rowHeight_(rowHeight), indentStep_(indentStep) {}
+ListRowDelegate::ListRowDelegate(int indentStep, QObject* parent)
+    : QStyledItemDelegate(parent), indentStep_(indentStep) {}
 
 int ListRowDelegate::indentOf(const QModelIndex& index) const {
     return index.data(LevelRole).toInt() * indentStep_;
@@ -10,7 +10,7 @@ int ListRowDelegate::indentOf(const QModelIndex& index) const {
 QSize ListRowDelegate::sizeHint(const QStyleOptionViewItem& option,
                                 const QModelIndex& index) const {
     const QSize natural = QStyledItemDelegate::sizeHint(option, index);
-    return {natural.width() + indentOf(index), rowHeight_};
+    return {natural.width() + indentOf(index), natural.height()};
 }
 
 void ListRowDelegate::paint(QPainter* painter, const QStyleOptionViewItem& option,

@@ -4,6 +4,7 @@
 #include "DialogRecorder.h"
 #include "DropTarget.h"
 #include "ImageList.h"
+#include "ListRows.h"
 
 #include <QAccessible>
 #include <QAction>
@@ -12,6 +13,7 @@
 #include <QMenu>
 #include <QTest>
 #include <QTimer>
+#include <QToolButton>
 
 #include <gtest/gtest.h>
 
@@ -229,8 +231,8 @@ TEST_F(Unit1DesignTest, DefaultStates) {
     EXPECT_EQ(form.JvDirectoryListBox1->directory(), "/");
     EXPECT_EQ(form.JvDirectoryListBox2->directory(), "/");
     EXPECT_EQ(form.JvFileListBox1->directory(), QDir::currentPath());
-    EXPECT_EQ(form.JvFileListBox1->rowHeight(), 13);
-    EXPECT_EQ(form.JvDirectoryListBox1->rowHeight(), 17);
+    EXPECT_TRUE(rowsHoldTheirTextAndIcon(*form.JvDirectoryListBox1));
+    EXPECT_TRUE(rowsHoldTheirTextAndIcon(*form.JvDirectoryListBox2));
     EXPECT_EQ(form.JvDirectoryListBox1->verticalScrollBarPolicy(), Qt::ScrollBarAlwaysOn);
     EXPECT_FALSE(form.JvLED1->active());
     EXPECT_TRUE(form.JvLED1->status());
@@ -370,6 +372,25 @@ TEST_F(Unit1DesignTest, EveryControlHasAnAccessibleName) {
         EXPECT_FALSE(accessible->text(QAccessible::Name).isEmpty())
             << control->objectName().toStdString();
     }
+    // Every button, those that show only a picture too.
+    const QList<QAbstractButton*> buttons = form.findChildren<QAbstractButton*>();
+    EXPECT_GE(buttons.size(), 8);
+    for (QAbstractButton* button : buttons) {
+        QAccessibleInterface* accessible = QAccessible::queryAccessibleInterface(button);
+        ASSERT_NE(accessible, nullptr);
+        EXPECT_FALSE(accessible->text(QAccessible::Name).isEmpty())
+            << button->metaObject()->className() << " in "
+            << button->parentWidget()->objectName().toStdString();
+    }
+    auto* dropDown = form.JvDirectoryEdit1->findChild<QToolButton*>();
+    ASSERT_NE(dropDown, nullptr);
+    EXPECT_EQ(QAccessible::queryAccessibleInterface(dropDown)->text(QAccessible::Name),
+              "Parcourir");
+
+    QAccessibleInterface* window = QAccessible::queryAccessibleInterface(&form);
+    ASSERT_NE(window, nullptr);
+    EXPECT_EQ(window->role(), QAccessible::Window) << "a window, not a filler";
+    EXPECT_EQ(window->text(QAccessible::Name), "Sortivane : Zorbalt ***{:- V.21.12");
     EXPECT_EQ(QAccessible::queryAccessibleInterface(form.JvLED1)->text(QAccessible::Name),
               "Mode automatique");
     EXPECT_EQ(QAccessible::queryAccessibleInterface(form.Button1)->text(QAccessible::Name),

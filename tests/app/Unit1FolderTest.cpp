@@ -40,7 +40,9 @@ TEST_F(WorkingFolderTest, AChangeReachesTheListsTheFlattenWarningAndTheStatus) {
     EXPECT_EQ(f.JvFileListBox1->count(), 1);
     EXPECT_EQ(f.JvDirectoryListBox1->directory(), photos);
     EXPECT_EQ(f.JvDirectoryListBox2->directory(), photos);
-    EXPECT_EQ(f.lbl_derange->text(), FlattenWarning("Photos"));
+    EXPECT_EQ(f.lbl_derange->text(),
+              "ATTENTION\r\nLe programme va extraire tous les fichiers disponibles dans tous les "
+              "sous dossiers et les replacer dans le dossier racine: Photos");
     EXPECT_EQ(f.JvStatusBar1->panelText(0), "1 fichiers à ranger     ");
 }
 

@@ -4,6 +4,8 @@
 // permissions and times, and take a snapshot of a whole tree to compare it
 // before and after an operation. Paths are bytes, as the file system has them.
 
+#include "QtPrinters.h"
+
 #include <QByteArray>
 #include <QList>
 #include <QString>
@@ -20,10 +22,6 @@
 
 inline void PrintTo(const QByteArray& bytes, std::ostream* os) {
     *os << '"' << bytes.toStdString() << '"';
-}
-
-inline void PrintTo(const QString& text, std::ostream* os) {
-    *os << '"' << text.toStdString() << '"';
 }
 
 namespace tree {

@@ -119,18 +119,20 @@ TEST_F(FileRoutines, AwkwardNamesAreCopiedAndMovedWhole) {
     EXPECT_EQ(tree::names(raw("moved")).size(), 4);
 }
 
-TEST_F(FileRoutines, ANameThatIsNotUtf8IsAClearFailure) {
-    tree::writeFile(raw("caf\xe9.txt"), "latin-1 name");
+TEST_F(FileRoutines, ANameThatIsNotUtf8IsHandledAsItStandsOnDisk) {
+    tree::writeFile(raw("caf\xe9.txt"), "latin-1 name", 0644, 1700000000);
     tree::makeDir(raw("sub"));
-    // The name as a listing hands it on: it no longer spells the file on disk.
+    // The name as a listing hands it on still spells the file on disk.
     const QList<SearchEntry> found = DirectorySearch::find(dir, QStringLiteral("caf*"), 0);
     ASSERT_EQ(found.size(), 1);
     const QString listed = dir + '/' + found[0].name;
-    const tree::Snapshot before = tree::snapshot(root);
-    EXPECT_FALSE(CopyFileTo(listed, at("sub/copy.txt")));
-    EXPECT_FALSE(MoveFileTo(listed, at("sub/moved.txt")));
-    EXPECT_EQ(GetFileTimeStamp(listed), 0.0);
-    EXPECT_EQ(tree::snapshot(root), before);
+    EXPECT_EQ(GetFileTimeStamp(listed), DateTimeValue::fromDateTime(QDateTime::fromSecsSinceEpoch(
+                                            1700000000, Qt::LocalTime)));
+    EXPECT_TRUE(CopyFileTo(listed, dir + "/sub/" + found[0].name));
+    EXPECT_EQ(tree::readAll(raw("sub/caf\xe9.txt")), "latin-1 name");
+    EXPECT_TRUE(MoveFileTo(listed, at("moved.txt")));
+    EXPECT_FALSE(tree::exists(raw("caf\xe9.txt")));
+    EXPECT_EQ(tree::readAll(raw("moved.txt")), "latin-1 name");
 }
 
 TEST_F(FileRoutines, MoveFileToNeverReplaces) {

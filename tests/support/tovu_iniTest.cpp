@@ -151,6 +151,24 @@ TEST_F(TovuIniTest, FailedWriteRaisesNamingThePath) {
     EXPECT_EQ(readBytes(settings), before);
 }
 
+TEST_F(TovuIniTest, LogWritesThatNeedNotReachTheDeviceFollowTheSameRules) {
+    const QString log = file("_TRACE.LOG");
+    ASSERT_TRUE(writeBytes(log, "[a]\r\nd1=x\r\n\r\n[b]\r\nd1=y\r\n"));
+    WriteIniString("A", "d2", "/t/a", log, IniDurability::Written);
+    WriteIniString("c", "d1", "/t/c", log, IniDurability::Written);
+    const QByteArray written = "[a]\r\nd1=x\r\nd2=/t/a\r\n\r\n[b]\r\nd1=y\r\n[c]\r\nd1=/t/c\r\n";
+    EXPECT_EQ(readBytes(log), written);
+
+    FileSizeLimit limit(16);
+    try {
+        WriteIniString("a", "d3", "/t/a", log, IniDurability::Written);
+        ADD_FAILURE() << "no exception";
+    } catch (const EIniFileException& e) {
+        EXPECT_EQ(e.message(), QString::fromUtf8("Impossible d'écrire dans ") + log);
+    }
+    EXPECT_EQ(readBytes(log), written);
+}
+
 TEST(SplitToArray, CutsAtEveryDelimiterAndDropsALastEmptyPart) {
     struct Case {
         const char* text;

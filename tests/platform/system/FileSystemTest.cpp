@@ -1,14 +1,18 @@
 #include "FileSystem.h"
 
+#include "FileSizeLimit.h"
 #include "TreeFixture.h"
 
 #include <QTemporaryDir>
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cerrno>
+#include <functional>
 #include <sys/stat.h>
 #include <unistd.h>
+#include <vector>
 
 namespace {
 
@@ -24,6 +28,58 @@ protected:
     QTemporaryDir tmp;
     QByteArray root;
 };
+
+// Content in which no chunk repeats another, so that a chunk copied twice or
+// left out shows.
+QByteArray patterned(qsizetype size) {
+    QByteArray bytes(size, Qt::Uninitialized);
+    quint32 x = 12345;
+    for (char& c : bytes) {
+        x = x * 1103515245u + 12345u;
+        c = char(x >> 24);
+    }
+    return bytes;
+}
+
+qint64 kernelCopy(int in, int out, qint64 length) {
+    return ::copy_file_range(in, nullptr, out, nullptr, size_t(length), 0);
+}
+
+// Stands in for the kernel's copy while it lives; `copy` is also told how
+// many times it was called before.
+class KernelCopyStandIn {
+public:
+    using Copy = std::function<qint64(int in, int out, qint64 length, int call)>;
+    explicit KernelCopyStandIn(Copy copy)
+        : copy_(std::move(copy)),
+          previous_(FileSystem::setKernelCopy([this](int in, int out, qint64 length) {
+              return copy_(in, out, length, calls++);
+          })) {}
+    ~KernelCopyStandIn() { FileSystem::setKernelCopy(previous_); }
+    KernelCopyStandIn(const KernelCopyStandIn&) = delete;
+    KernelCopyStandIn& operator=(const KernelCopyStandIn&) = delete;
+
+    int calls = 0;
+
+private:
+    Copy copy_;
+    FileSystem::KernelCopy previous_;
+};
+
+KernelCopyStandIn::Copy refusing(int error) {
+    return [error](int, int, qint64, int) -> qint64 {
+        errno = error;
+        return -1;
+    };
+}
+
+// The figures a copy's progress reported: rising, and ending at `size`.
+void expectProgressUpTo(const std::vector<qint64>& reported, qint64 size) {
+    ASSERT_FALSE(reported.empty());
+    EXPECT_TRUE(std::adjacent_find(reported.begin(), reported.end(), std::greater_equal<>()) ==
+                reported.end());
+    EXPECT_EQ(reported.back(), size);
+}
 
 } // namespace
 
@@ -125,6 +181,133 @@ TEST_F(FileSystemTest, CopyCancelledByItsProgressLeavesNothing) {
     EXPECT_EQ(FileSystem::copyFileNoReplace(at("big"), at("copy"), [](qint64) { return false; }),
               ECANCELED);
     EXPECT_EQ(tree::names(root), QList<QByteArray>{"big"});
+}
+
+TEST_F(FileSystemTest, ALargeCopyReportsItsProgressOnTheWay) {
+    // 12 MB, mostly holes, with data at both ends and in the middle.
+    const qint64 size = 12 << 20;
+    {
+        const int fd = ::open(at("sparse").constData(), O_WRONLY | O_CREAT | O_CLOEXEC, 0600);
+        ASSERT_GE(fd, 0);
+        EXPECT_EQ(::pwrite(fd, "head", 4, 0), 4);
+        EXPECT_EQ(::pwrite(fd, "middle", 6, size / 2 + 1), 6);
+        EXPECT_EQ(::pwrite(fd, "tail", 4, size - 4), 4);
+        ::close(fd);
+    }
+    tree::setTime(at("sparse"), 1368374400, 7);
+    std::vector<qint64> reported;
+    ASSERT_EQ(FileSystem::copyFileNoReplace(at("sparse"), at("copy"),
+                                            [&](qint64 n) {
+                                                reported.push_back(n);
+                                                return true;
+                                            }),
+              0);
+    EXPECT_GT(reported.size(), 1u);
+    expectProgressUpTo(reported, size);
+    const tree::Snapshot files = tree::snapshot(root);
+    ASSERT_EQ(files.size(), 2u);
+    EXPECT_EQ(files.at("copy"), files.at("sparse"));
+}
+
+TEST_F(FileSystemTest, CopyGoesThroughABufferWhereTheKernelWillNotCopy) {
+    const QByteArray content = patterned((9 << 20) + 123);
+    tree::writeFile(at("src"), content, 0640);
+    tree::setTime(at("src"), 1368374400, 5);
+    struct Case {
+        const char* what;
+        KernelCopyStandIn::Copy copy;
+    };
+    const Case cases[] = {
+        {"another file system", refusing(EXDEV)},
+        {"not between these files", refusing(EINVAL)},
+        {"no such call", refusing(ENOSYS)},
+        {"not on this file system", refusing(EOPNOTSUPP)},
+        {"not allowed here", refusing(EPERM)},
+        {"a pseudo file gives the kernel nothing",
+         [](int, int, qint64, int) {
+             return 0;
+         }},
+        {"refused after a first chunk",
+         [](int in, int out, qint64 length, int call) {
+             if (call > 0) {
+                 errno = EXDEV;
+                 return qint64(-1);
+             }
+             return kernelCopy(in, out, length);
+         }},
+        {"interrupted once",
+         [](int in, int out, qint64 length, int call) {
+             if (call == 1) {
+                 errno = EINTR;
+                 return qint64(-1);
+             }
+             return kernelCopy(in, out, length);
+         }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        KernelCopyStandIn standIn(c.copy);
+        std::vector<qint64> reported;
+        ASSERT_EQ(FileSystem::copyFileNoReplace(at("src"), at("dst"),
+                                                [&](qint64 n) {
+                                                    reported.push_back(n);
+                                                    return true;
+                                                }),
+                  0);
+        EXPECT_GT(standIn.calls, 0);
+        EXPECT_GE(reported.size(), 3u) << "after every few megabytes";
+        expectProgressUpTo(reported, content.size());
+        const tree::Snapshot files = tree::snapshot(root);
+        ASSERT_EQ(files.size(), 2u) << "no temporary left";
+        EXPECT_EQ(files.at("dst").data, content);
+        EXPECT_EQ(files.at("dst"), files.at("src"));
+        ASSERT_EQ(::unlink(at("dst").constData()), 0);
+    }
+}
+
+TEST_F(FileSystemTest, AFailureOfTheKernelsCopyIsNoRefusal) {
+    tree::writeFile(at("src"), patterned(9 << 20));
+    for (int error : {ENOSPC, EIO}) {
+        KernelCopyStandIn standIn([error](int in, int out, qint64 length, int call) {
+            if (call > 0) {
+                errno = error;
+                return qint64(-1);
+            }
+            return kernelCopy(in, out, length);
+        });
+        EXPECT_EQ(FileSystem::copyFileNoReplace(at("src"), at("dst")), error);
+        EXPECT_EQ(standIn.calls, 2);
+        EXPECT_EQ(tree::names(root), QList<QByteArray>{"src"});
+    }
+}
+
+TEST_F(FileSystemTest, CopyOntoAFullDiskFailsAndLeavesNothing) {
+    tree::writeFile(at("big"), patterned(3 << 20));
+    for (bool inKernel : {true, false}) {
+        SCOPED_TRACE(inKernel);
+        KernelCopyStandIn standIn(
+            inKernel ? KernelCopyStandIn::Copy([](int in, int out, qint64 length, int) {
+                return kernelCopy(in, out, length);
+            })
+                     : refusing(EXDEV));
+        FileSizeLimit limit(1 << 20);
+        EXPECT_EQ(FileSystem::copyFileNoReplace(at("big"), at("copy")), EFBIG);
+        EXPECT_EQ(tree::names(root), QList<QByteArray>{"big"});
+    }
+}
+
+TEST_F(FileSystemTest, CopyFromAnotherFileSystem) {
+    QTemporaryDir shm(QStringLiteral("/dev/shm/sortivane-test-XXXXXX"));
+    if (!shm.isValid() || tree::deviceOf(FileSystem::encode(shm.path())) == tree::deviceOf(root))
+        GTEST_SKIP() << "no second file system";
+    const QByteArray source = FileSystem::encode(shm.path()) + "/src";
+    const QByteArray content = patterned((5 << 20) + 1);
+    tree::writeFile(source, content, 0600);
+    tree::setTime(source, 1368374400, 9);
+    ASSERT_EQ(FileSystem::copyFileNoReplace(source, at("dst")), 0);
+    const tree::Snapshot copied = tree::snapshot(root);
+    ASSERT_EQ(copied.size(), 1u);
+    EXPECT_EQ(copied.at("dst"), tree::snapshot(FileSystem::encode(shm.path())).at("src"));
 }
 
 TEST_F(FileSystemTest, OnlyRegularFilesAreCopied) {

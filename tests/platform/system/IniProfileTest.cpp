@@ -6,10 +6,15 @@
 
 #include <QFile>
 #include <QFileInfo>
+#include <QMap>
+#include <QStringDecoder>
 #include <QStringEncoder>
 #include <QTemporaryDir>
 
 #include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
 
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -222,6 +227,141 @@ TEST_F(IniProfileTest, FailedWriteLeavesTheOldFileWhole) {
     EXPECT_EQ(readBytes(path), original + "z=2\r\n");
 }
 
+struct Write {
+    const char* section;
+    const char* key;
+    const char* value;
+};
+
+struct SequenceCase {
+    const char* what;
+    const char* before; // nullptr: no file
+    std::vector<Write> writes;
+    const char* after;
+};
+
+// Bumps the file's modification time so that the next call reads it afresh.
+void touch(const QString& path) {
+    struct stat st {};
+    ASSERT_EQ(::stat(QFile::encodeName(path).constData(), &st), 0);
+    timespec times[2] = {st.st_atim, st.st_mtim};
+    times[1].tv_nsec = (times[1].tv_nsec + 1) % 1000000000;
+    ASSERT_EQ(::utimensat(AT_FDCWD, QFile::encodeName(path).constData(), times, 0), 0);
+}
+
+// Each sequence is written three times: flushed, only written, and read
+// afresh before every write. The later writes of a sequence land on the
+// copy kept from the earlier ones, so all three must give the same bytes.
+TEST_F(IniProfileTest, EveryDurabilityAndAFreshReadGiveTheSameBytes) {
+    const SequenceCase cases[] = {
+        {"a tidied log",
+         "; log\r\n[IMG_0001]\r\nd1=a\r\n\r\n[IMG_0002]\r\nd1=b\r\n\r\n[IMG_0003]\r\nd1=c\r\n",
+         {{"img_0001", "d2", "x"},   // new key in the middle of the file
+          {"IMG_0002", "D1", "why"}, // replacement in place
+          {"IMG_0002", "d1", "yy"},  // the same line again
+          {"IMG_0001", "d3", "été"}, // again into the section that grew
+          {"IMG_0003", "d2", "z"},   // new key of the last section: appended
+          {"IMG_0004", "d1", "w"},   // new section: appended
+          {"IMG_0002", "d2", "v"},   // into the middle after the appends
+          {"IMG_0004", "d1", "w2"},  // replacement in the last section
+          {"IMG_0003", "d1", "c"},   // the same value: nothing to write
+          {"IMG_0001", "d1", "long value"}},
+         "; log\r\n[IMG_0001]\r\nd1=long value\r\nd2=x\r\nd3=été\r\n\r\n[IMG_0002]\r\nd1=yy\r\n"
+         "d2=v\r\n\r\n[IMG_0003]\r\nd1=c\r\nd2=z\r\n[IMG_0004]\r\nd1=w2\r\n"},
+        {"a new file",
+         nullptr,
+         {{"B", "y", "1"}, {"A", "x", "2"}, {"b", "z", "3"}, {"A", "w", "4"}, {"a", "x", "5"}},
+         "[B]\r\ny=1\r\nz=3\r\n[A]\r\nx=5\r\nw=4\r\n"},
+        {"bare line feeds and no last break",
+         "[A]\nx=1\n\n[B]\ny=1",
+         {{"B", "z", "2"}, {"A", "w", "3"}, {"A", "v", "4"}, {"B", "y", "5"}},
+         "[A]\r\nx=1\r\nw=3\r\nv=4\r\n\r\n[B]\r\ny=5\r\nz=2\r\n"},
+    };
+    enum class Way { Flushed, Written, Fresh };
+    for (const SequenceCase& c : cases) {
+        for (const textfiles::Encoding& e : textfiles::kEncodings) {
+            if (!c.before && !e.mark.isEmpty())
+                continue;
+            SCOPED_TRACE(std::string(c.what) + " / " + e.name);
+            QStringEncoder encode(e.encoding);
+            const auto bytesOf = [&](const char* text) {
+                return e.mark + QByteArray(encode.encode(QString::fromUtf8(text)));
+            };
+            for (Way way : {Way::Flushed, Way::Written, Way::Fresh}) {
+                SCOPED_TRACE(int(way));
+                const QString path = file(QStringLiteral("%1-%2-%3")
+                                              .arg(QString::fromUtf8(c.what).left(8), e.name)
+                                              .arg(int(way)));
+                if (c.before) {
+                    ASSERT_TRUE(writeBytes(path, bytesOf(c.before)));
+                }
+                for (const Write& w : c.writes) {
+                    if (way == Way::Fresh && QFile::exists(path)) {
+                        touch(path);
+                    }
+                    QString error;
+                    ASSERT_TRUE(IniProfile::writeString(
+                        path, QString::fromUtf8(w.section), QString::fromUtf8(w.key),
+                        QString::fromUtf8(w.value), &error,
+                        way == Way::Written ? IniDurability::Written : IniDurability::Flushed))
+                        << error.toStdString();
+                    EXPECT_EQ(IniProfile::readString(path, QString::fromUtf8(w.section),
+                                                     QString::fromUtf8(w.key), "?"),
+                              QString::fromUtf8(w.value));
+                }
+                EXPECT_EQ(readBytes(path), bytesOf(c.after));
+                // Every key reads back its last value from the copy kept in memory.
+                QMap<QString, QString> last;
+                for (const Write& w : c.writes)
+                    last[QString::fromUtf8(w.section).toCaseFolded() + u'/' +
+                         QString::fromUtf8(w.key).toCaseFolded()] = QString::fromUtf8(w.value);
+                for (const Write& w : c.writes) {
+                    EXPECT_EQ(IniProfile::readString(path, QString::fromUtf8(w.section),
+                                                     QString::fromUtf8(w.key), "?"),
+                              last.value(QString::fromUtf8(w.section).toCaseFolded() + u'/' +
+                                         QString::fromUtf8(w.key).toCaseFolded()))
+                        << w.section << "/" << w.key;
+                }
+            }
+        }
+    }
+}
+
+TEST_F(IniProfileTest, FailedWriteLeavesTheOldFileWholeInEveryDurability) {
+    for (IniDurability durability : {IniDurability::Flushed, IniDurability::Written}) {
+        SCOPED_TRACE(int(durability));
+        QTemporaryDir folder;
+        ASSERT_TRUE(folder.isValid());
+        const QString path = folder.path() + "/log.ini";
+        ASSERT_TRUE(
+            writeBytes(path, "[A]\r\nx=" + QByteArray(3000, 'a') + "\r\n\r\n[B]\r\ny=1\r\n"));
+        // A first write in the middle, so that the failing ones start from
+        // the copy kept in memory.
+        ASSERT_TRUE(IniProfile::writeString(path, "A", "w", "1", nullptr, durability));
+        const QByteArray original = readBytes(path);
+        const QString big(5000, QLatin1Char('b'));
+        {
+            FileSizeLimit limit(4096);
+            const Write failing[] = {{"A", "x", "replaced"},
+                                     {"A", "v", "inserted"},
+                                     {"B", "z", "appended"},
+                                     {"C", "z", "new section"}};
+            for (const Write& w : failing) {
+                QString error;
+                EXPECT_FALSE(
+                    IniProfile::writeString(path, w.section, w.key, big, &error, durability))
+                    << w.value;
+                EXPECT_FALSE(error.isEmpty()) << w.value;
+                EXPECT_EQ(readBytes(path), original) << w.value;
+            }
+        }
+        EXPECT_EQ(entriesOf(folder.path()), QStringList{"log.ini"}) << "no temporary file left";
+        ASSERT_TRUE(IniProfile::writeString(path, "A", "v", "2", nullptr, durability));
+        EXPECT_EQ(readBytes(path),
+                  "[A]\r\nx=" + QByteArray(3000, 'a') + "\r\nw=1\r\nv=2\r\n\r\n[B]\r\ny=1\r\n");
+    }
+}
+
 TEST_F(IniProfileTest, WritesThroughALinkAndKeepsPermissions) {
     const QString target = file("real.ini");
     const QString link = file("link.ini");
@@ -315,6 +455,53 @@ TEST_F(IniProfileTest, StoredFormsFollowTheCaseRuleAndStayApart) {
         ASSERT_TRUE(IniProfile::writeString(path, "S", apart[i], QString::number(i)));
     for (int i = 0; i < apart.size(); ++i)
         EXPECT_EQ(IniProfile::readString(path, "S", apart[i], "?"), QString::number(i)) << i;
+}
+
+TEST_F(IniProfileTest, AStrayByteOfANameIsStoredReversiblyAndKeptApartFromItsLookAlike) {
+    // How a file name's byte that is not valid UTF-8 is carried (FileSystem):
+    // a lone surrogate, which no UTF-8 text can hold.
+    const QString stray = QStringLiteral("caf") + QChar(char16_t(0xDC82));
+    const QStringList texts = {stray,
+                               QStringLiteral("caf\uFFFD"),
+                               QStringLiteral("caf") + QChar(char16_t(0xDCA2)),
+                               QStringLiteral("caf%uDC82"),
+                               QStringLiteral("x") + QChar(char16_t(0xD83D)),
+                               QChar(char16_t(0xDE00)) + QStringLiteral("y"),
+                               QChar(char16_t(0xD83D)) + QStringLiteral("\U0001F600")};
+    for (const Encoding& encoding : kEncodings) {
+        const QString path = file(QString::fromLatin1(encoding.name) + ".ini");
+        ASSERT_TRUE(writeBytes(path, encoding.mark));
+        for (const QString& section : texts) {
+            for (const QString& key : texts)
+                ASSERT_TRUE(IniProfile::writeString(path, section, key, section + "|" + key));
+        }
+        for (const QString& section : texts) {
+            for (const QString& key : texts)
+                EXPECT_EQ(IniProfile::readString(path, section, key, "?"), section + "|" + key)
+                    << encoding.name;
+        }
+        // Letter case aside, as for any name.
+        EXPECT_EQ(IniProfile::readString(path, "CAF" + stray.mid(3), "CAF" + stray.mid(3), "?"),
+                  stray + "|" + stray);
+        QStringDecoder decoder(encoding.encoding);
+        const QString content = decoder.decode(readBytes(path).mid(encoding.mark.size()));
+        EXPECT_FALSE(decoder.hasError()) << encoding.name;
+        EXPECT_TRUE(content.contains("[%~caf%uDC82]\r\n%~caf%uDC82=%~caf%uDC82|caf%uDC82\r\n"))
+            << encoding.name;
+    }
+}
+
+TEST_F(IniProfileTest, StoredFormsWrittenBeforeReadAsTheyAlwaysDid) {
+    // A "%" of the text itself is always stored as "%25", so a "%u" only ever
+    // stands for a surrogate in a stored form written since.
+    const QString path = file();
+    ASSERT_TRUE(writeBytes(path, crlf({"[%~a%0Ab]", "k1=%~50%25uDC82", "k2=%~%u0041%u", "k3=%uDC82",
+                                       "k4=%~%uDC82%5D"})));
+    EXPECT_EQ(IniProfile::readString(path, "a\nb", "k1", "?"), "50%uDC82");
+    EXPECT_EQ(IniProfile::readString(path, "a\nb", "k2", "?"), "%u0041%u");
+    EXPECT_EQ(IniProfile::readString(path, "a\nb", "k3", "?"), "%uDC82");
+    EXPECT_EQ(IniProfile::readString(path, "a\nb", "k4", "?"),
+              QChar(char16_t(0xDC82)) + QStringLiteral("]"));
 }
 
 } // namespace

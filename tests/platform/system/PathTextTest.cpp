@@ -1,5 +1,6 @@
 #include "PathText.h"
 
+#include <QLocale>
 #include <QStringList>
 
 #include <gtest/gtest.h>
@@ -51,6 +52,64 @@ TEST(PathText, TrailingSlashes) {
     EXPECT_EQ(PathText::withoutTrailingSlash("/srv/photos"), "/srv/photos");
     EXPECT_EQ(PathText::withoutTrailingSlash("/"), "/");
     EXPECT_EQ(PathText::withoutTrailingSlash("//"), "/");
+}
+
+namespace {
+
+// Makes `locale` the default one for the test's span.
+class DefaultLocale {
+public:
+    explicit DefaultLocale(const QLocale& locale) { QLocale::setDefault(locale); }
+    ~DefaultLocale() { QLocale::setDefault(previous_); }
+    DefaultLocale(const DefaultLocale&) = delete;
+    DefaultLocale& operator=(const DefaultLocale&) = delete;
+
+private:
+    QLocale previous_;
+};
+
+QStringList sortedNames(QStringList names) {
+    std::sort(names.begin(), names.end(), PathText::nameLess);
+    return names;
+}
+
+} // namespace
+
+TEST(PathText, NamesFollowTheDefaultLocalesDictionaryOrder) {
+    struct Case {
+        QLocale::Language language;
+        QLocale::Territory territory;
+        QStringList names;
+        QStringList ordered;
+    };
+    const Case cases[] = {
+        {QLocale::French,
+         QLocale::France,
+         {"zèbre.gif", "été", "Élodie.png", "caf\uFFFD.txt", "café.txt", "Ça va.doc", "apple.txt"},
+         {"apple.txt", "Ça va.doc", "café.txt", "caf\uFFFD.txt", "Élodie.png", "été", "zèbre.gif"}},
+        {QLocale::French,
+         QLocale::France,
+         {"Eté", "ete", "Été", "été", "ETE"},
+         {"ETE", "ete", "Eté", "Été", "été"}},
+        // Swedish puts "ö" after "z": the order is the locale's, not a fixed one.
+        {QLocale::Swedish,
+         QLocale::Sweden,
+         {"öl.txt", "zebra.txt", "ol.txt"},
+         {"ol.txt", "zebra.txt", "öl.txt"}},
+        {QLocale::French,
+         QLocale::France,
+         {"öl.txt", "zebra.txt", "ol.txt"},
+         {"ol.txt", "öl.txt", "zebra.txt"}},
+        // A machine set to no language still gets a dictionary order.
+        {QLocale::C,
+         QLocale::AnyTerritory,
+         {"zèbre.gif", "été", "Élodie.png", "Ça va.doc", "apple.txt"},
+         {"apple.txt", "Ça va.doc", "Élodie.png", "été", "zèbre.gif"}},
+    };
+    for (const Case& c : cases) {
+        const DefaultLocale locale(QLocale(c.language, c.territory));
+        EXPECT_EQ(sortedNames(c.names), c.ordered) << QLocale().name().toStdString();
+    }
 }
 
 TEST(PathText, NamesAreOrderedLetterCaseAsideAndStably) {

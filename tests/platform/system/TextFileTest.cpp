@@ -56,3 +56,24 @@ TEST(TextFile, DecodesByMarkAndEncodesBack) {
     TextEncoding found = TextEncoding::Utf8;
     EXPECT_EQ(TextFile::decode("\xEF\xBB\xBF\xEF\xBB\xBFx", &found), QChar(0xFEFF) + QString("x"));
 }
+
+TEST(TextFile, EncodesLinesAsTheJoinedTextAndTellsWhereEachStarts) {
+    const QStringList lines = {QString::fromUtf8("é\U0001F600"), "", QChar(0xD800) + QString("x"),
+                               "end"};
+    for (TextEncoding encoding : {TextEncoding::Utf8, TextEncoding::Utf8Bom, TextEncoding::Utf16LE,
+                                  TextEncoding::Utf16BE}) {
+        SCOPED_TRACE(int(encoding));
+        QList<qsizetype> starts;
+        const QByteArray bytes = TextFile::encodeLines(lines, encoding, true, &starts);
+        EXPECT_EQ(bytes, TextFile::encode(TextFile::joinLines(lines), encoding, true));
+        ASSERT_EQ(starts.size(), lines.size() + 1);
+        EXPECT_EQ(starts.front(), TextFile::encode(QString(), encoding, true).size());
+        EXPECT_EQ(starts.back(), bytes.size());
+        for (qsizetype i = 0; i < lines.size(); ++i) {
+            EXPECT_EQ(bytes.mid(starts[i], starts[i + 1] - starts[i]),
+                      TextFile::encode(lines[i] + "\r\n", encoding, false))
+                << i;
+        }
+    }
+    EXPECT_EQ(TextFile::encodeLines({}, TextEncoding::Utf8, true), QByteArray());
+}

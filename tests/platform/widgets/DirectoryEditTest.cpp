@@ -1,11 +1,14 @@
 #include "DirectoryEdit.h"
 #include "DropEvents.h"
+#include "FileSystem.h"
 #include "QtPrinters.h"
+#include "TreeFixture.h"
 
 #include <QApplication>
 #include <QDir>
 #include <QDropEvent>
 #include <QFile>
+#include <QFileDialog>
 #include <QMimeData>
 #include <QSignalSpy>
 #include <QTemporaryDir>
@@ -88,6 +91,21 @@ TEST_F(DirectoryEditTest, ButtonOpensTheFolderDialogOnTheFieldsFolder) {
     EXPECT_EQ(changes.count(), 1);
 }
 
+TEST_F(DirectoryEditTest, TheFolderDialogSpeaksFrench) {
+    QFileDialog dialog;
+    DirectoryEdit::setUpFolderDialog(dialog, "Dossier racine", root);
+    EXPECT_EQ(dialog.windowTitle(), "Dossier racine");
+    EXPECT_EQ(dialog.directory().absolutePath(), root);
+    EXPECT_EQ(dialog.fileMode(), QFileDialog::Directory);
+    EXPECT_TRUE(dialog.testOption(QFileDialog::DontUseNativeDialog))
+        << "the desktop's own dialog would speak the desktop's language";
+    EXPECT_EQ(dialog.labelText(QFileDialog::LookIn), "Voir dans :");
+    EXPECT_EQ(dialog.labelText(QFileDialog::FileName), "Dossier :");
+    EXPECT_EQ(dialog.labelText(QFileDialog::FileType), "Fichiers de type :");
+    EXPECT_EQ(dialog.labelText(QFileDialog::Accept).remove('&'), "Choisir");
+    EXPECT_EQ(dialog.labelText(QFileDialog::Reject), "Annuler");
+}
+
 TEST_F(DirectoryEditTest, CancelledDialogChangesNothingAndEmptyFieldStartsAtInitialDir) {
     edit.setDirectory(QString());
     QSignalSpy changes(&edit, &DirectoryEdit::change);
@@ -114,6 +132,23 @@ TEST_F(DirectoryEditTest, DropTakesTheFirstItemOrTheFolderHoldingIt) {
     for (const Case& c : cases)
         EXPECT_EQ(DirectoryEdit::folderForDrop(c.dropped), c.expected)
             << c.dropped.first().toStdString();
+}
+
+TEST_F(DirectoryEditTest, ADroppedNameThatIsNotUtf8IsTakenByItsExactBytes) {
+    const QByteArray base = FileSystem::encode(root);
+    tree::makeDir(base + "/dossier\x82");
+    tree::writeFile(base + "/dossier\x82/caf\x82.txt", "stray");
+    tree::makeDir(base + "/dossier\xEF\xBF\xBD");
+    const QString file = FileSystem::decode(base + "/dossier\x82/caf\x82.txt");
+    EXPECT_EQ(FileSystem::encode(DirectoryEdit::folderForDrop({file})), base + "/dossier\x82");
+
+    QSignalSpy changes(&edit, &DirectoryEdit::change);
+    EXPECT_TRUE(dropOnto(&edit, {FileSystem::fileUrl(file)}));
+    EXPECT_EQ(FileSystem::encode(edit.directory()), base + "/dossier\x82");
+    EXPECT_TRUE(
+        dropOnto(&edit, {FileSystem::fileUrl(FileSystem::decode(base + "/dossier\xEF\xBF\xBD"))}));
+    EXPECT_EQ(FileSystem::encode(edit.directory()), base + "/dossier\xEF\xBF\xBD");
+    EXPECT_EQ(changes.count(), 2);
 }
 
 TEST_F(DirectoryEditTest, FieldTakesDropsOntoItself) {

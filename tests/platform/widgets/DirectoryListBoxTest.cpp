@@ -1,5 +1,9 @@
 #include "DirectoryListBox.h"
+#include "ListRows.h"
 #include "QtPrinters.h"
+
+#include "FileSystem.h"
+#include "TreeFixture.h"
 
 #include <QDir>
 #include <QFile>
@@ -8,6 +12,10 @@
 #include <QTest>
 
 #include <gtest/gtest.h>
+
+#include <algorithm>
+
+using namespace Qt::StringLiterals;
 
 namespace {
 
@@ -73,7 +81,19 @@ TEST_F(DirectoryListBoxTest, RootShowsItsSubFoldersAfterItsOwnRow) {
     EXPECT_EQ(list.directory(), "/");
     EXPECT_EQ(list.itemIndex(), 0);
     EXPECT_EQ(list.itemPath(0), "/");
-    EXPECT_EQ(list.rowHeight(), 17);
+}
+
+TEST_F(DirectoryListBoxTest, RowsHoldTheirTextAndIconWhateverTheFont) {
+    DirectoryListBox list;
+    list.setDirectory(work);
+    EXPECT_EQ(list.iconSize(), QSize(16, 16));
+    EXPECT_TRUE(rowsHoldTheirTextAndIcon(list));
+    EXPECT_EQ(list.rowHeight(), list.visualItemRect(list.item(0)).height());
+
+    QFont large = list.font();
+    large.setPointSize(24);
+    list.setFont(large);
+    EXPECT_TRUE(rowsHoldTheirTextAndIcon(list));
 }
 
 TEST_F(DirectoryListBoxTest, ChangeRunsOnNewFolderAndRereadButNotOnTheSameFolder) {
@@ -165,4 +185,36 @@ TEST_F(DirectoryListBoxTest, SelectionNeverLeavesTheFolderRow) {
     QTest::keyClick(&list, Qt::Key_G);
     EXPECT_EQ(list.directory(), work);
     EXPECT_EQ(list.currentRow(), list.itemIndex());
+}
+
+TEST(DirectoryListBoxNames, LookAlikeFoldersAreShownAlikeAndOpenedByTheirOwnNames) {
+    QTemporaryDir tmp;
+    ASSERT_TRUE(tmp.isValid());
+    const QByteArray root = FileSystem::encode(tmp.path()) + "/dossier\x82";
+    tree::makeDir(root);
+    tree::makeDir(root + "/sous\x82");
+    tree::makeDir(root + "/sous\xEF\xBF\xBD");
+    tree::makeDir(root + "/sous\x82/fond");
+
+    DirectoryListBox list;
+    list.setDirectory(FileSystem::decode(root));
+    EXPECT_EQ(FileSystem::encode(list.directory()), root);
+    const int own = list.itemIndex();
+    EXPECT_EQ(list.item(own)->text(), u"dossier\uFFFD"_s);
+    EXPECT_EQ(FileSystem::encode(list.itemPath(own)), root);
+    ASSERT_EQ(list.count(), own + 3);
+    QList<QByteArray> paths;
+    for (int row = own + 1; row < list.count(); ++row) {
+        EXPECT_EQ(list.item(row)->text(), u"sous\uFFFD"_s) << row;
+        paths << FileSystem::encode(list.itemPath(row));
+    }
+    std::sort(paths.begin(), paths.end());
+    EXPECT_EQ(paths, QList<QByteArray>({root + "/sous\x82", root + "/sous\xEF\xBF\xBD"}));
+
+    const int stray = int(list.items().indexOf(FileSystem::decode(root + "/sous\x82")));
+    list.openRow(stray);
+    EXPECT_EQ(FileSystem::encode(list.directory()), root + "/sous\x82");
+    EXPECT_EQ(list.item(list.count() - 1)->text(), "fond")
+        << "its own sub-folder, not the look-alike's";
+    tree::removeAll(root);
 }

@@ -1,5 +1,6 @@
 #include "DropTarget.h"
 #include "DropEvents.h"
+#include "FileSystem.h"
 #include "QtPrinters.h"
 
 #include <QApplication>
@@ -38,4 +39,18 @@ TEST(DropTarget, RefusesDropsWhileSwitchedOff) {
     EXPECT_FALSE(window.acceptDrops());
     EXPECT_FALSE(dropOnto(&window, {QUrl::fromLocalFile("/tmp")}, QPoint()));
     EXPECT_EQ(drops.count(), 0);
+}
+
+TEST(DropTarget, ADroppedNameKeepsTheExactBytesItsUrlCarries) {
+    // As a file manager offers dropped items: a URL list with each byte of a
+    // name that is not UTF-8 percent-encoded on its own.
+    QMimeData mime;
+    mime.setData(
+        "text/uri-list",
+        "file:///tmp/caf%82.txt\r\nfile:///tmp/caf%EF%BF%BD.txt\r\nfile:///tmp/bad%FF%FE/\r\n");
+    const QStringList paths = DropTarget::localPaths(&mime);
+    ASSERT_EQ(paths.size(), 3);
+    EXPECT_EQ(FileSystem::encode(paths[0]), "/tmp/caf\x82.txt");
+    EXPECT_EQ(FileSystem::encode(paths[1]), "/tmp/caf\xEF\xBF\xBD.txt");
+    EXPECT_EQ(FileSystem::encode(paths[2]), "/tmp/bad\xFF\xFE/");
 }

@@ -1,0 +1,388 @@
+#include "WindowFixture.h"
+
+#include "AppControl.h"
+#include "FileSystem.h"
+#include "FlattenRules.h"
+#include "TreeFixture.h"
+
+#include <QAction>
+#include <QTimer>
+
+#include <algorithm>
+#include <functional>
+#include <set>
+
+namespace {
+
+// Runs `step` at each pass of the event queue while it lives; the count and
+// the walk pass once per folder.
+class EveryPump {
+public:
+    explicit EveryPump(std::function<void()> step) {
+        QObject::connect(&timer_, &QTimer::timeout, &timer_, std::move(step));
+        timer_.start(0);
+    }
+
+private:
+    QTimer timer_;
+};
+
+// A window that counts its settings saves.
+class SaveCountingForm : public TForm1 {
+public:
+    void INI_SaveExecute(QObject* Sender) override {
+        ++saves;
+        TForm1::INI_SaveExecute(Sender);
+    }
+    int saves = 0;
+};
+
+// The flatten page's root is <tmp>/tree, also the working folder.
+class FlattenTest : public WindowFixture {
+protected:
+    void SetUp() override {
+        WindowFixture::SetUp();
+        tree = root + "/tree";
+        treeBytes = FileSystem::encode(tree);
+        tree::makeDir(treeBytes);
+    }
+
+    QByteArray at(const QByteArray& relative) const { return treeBytes + '/' + relative; }
+
+    // "a/b/" makes a folder; any other path a file that holds its own path.
+    void make(std::initializer_list<QByteArray> paths) {
+        for (const QByteArray& path : paths) {
+            if (path.endsWith('/'))
+                tree::makeDir(at(path.chopped(1)));
+            else
+                tree::writeFile(at(path), path);
+        }
+    }
+
+    void link(const QByteArray& relative, const QByteArray& target) {
+        ASSERT_EQ(::symlink(target.constData(), at(relative).constData()), 0) << relative.data();
+    }
+
+    // The names of the entries in a folder of the tree that are not folders.
+    std::set<QByteArray> filesIn(const QByteArray& relative) const {
+        std::set<QByteArray> out;
+        const QByteArray folder = relative.isEmpty() ? treeBytes : at(relative);
+        for (const QByteArray& name : tree::names(folder)) {
+            struct stat st {};
+            if (::lstat((folder + '/' + name).constData(), &st) == 0 && !S_ISDIR(st.st_mode))
+                out.insert(name);
+        }
+        return out;
+    }
+
+    TForm1& startOnTree() { return start({tree}); }
+
+    // The user presses the flatten button and answers OK to the question.
+    void flatten(TForm1& f) {
+        boxes.answer(mrOk);
+        f.Button2->click();
+    }
+
+    static QString question(int count, const QString& name) {
+        return QStringLiteral("Extraire les %1 fichiers contenus dans l'arborescence de :\r\n\r\n")
+                   .arg(count) +
+               name;
+    }
+    static QString summary(int count, const QString& root) {
+        return QStringLiteral("%1 fichiers présents ou déplacés dans %2\r\n\r\nVous pouvez "
+                              "supprimer les dossiers vides si vous le désirez")
+            .arg(count)
+            .arg(root);
+    }
+    bool questionAsked() const { return !boxes.shown.isEmpty(); }
+
+    QString tree;
+    QByteArray treeBytes;
+};
+
+using Names = std::set<QByteArray>;
+
+} // namespace
+
+TEST(FlattenRules, TextsAreThoseOfTheWindow) {
+    EXPECT_EQ(FlattenQuestion(3, "Photos"),
+              "Extraire les 3 fichiers contenus dans l'arborescence de :\r\n\r\nPhotos");
+    EXPECT_EQ(FlattenQuestion(0, QString()),
+              "Extraire les 0 fichiers contenus dans l'arborescence de :\r\n\r\n")
+        << "the root folder has no name";
+    EXPECT_EQ(FlattenStatusText(4, "a/b", "c.txt"), "4 - [a/b]=>c.txt");
+    EXPECT_EQ(FlattenStatusText(0, QString(), "%1 50%.txt"), "0 - []=>%1 50%.txt");
+    EXPECT_EQ(FlattenSummary(2, "/"),
+              "2 fichiers présents ou déplacés dans /\r\n\r\n"
+              "Vous pouvez supprimer les dossiers vides si vous le désirez");
+    // A stray byte of a name is shown as the replacement character.
+    const QString stray = FileSystem::decode("caf\x82");
+    EXPECT_EQ(FlattenStatusText(1, stray, stray + ".txt"), "1 - [caf\uFFFD]=>caf\uFFFD.txt");
+    EXPECT_TRUE(FlattenQuestion(1, stray).endsWith("caf\uFFFD"));
+}
+
+TEST_F(FlattenTest, CancelCountsTheTreeAndChangesNothing) {
+    make({"r.txt", "a/", "a/a.txt", "a/b/", "a/b/b.txt", ".hid/", ".hid/h.txt"});
+    const tree::Snapshot before = tree::snapshot(treeBytes);
+    TForm1& f = startOnTree();
+    f.PageControl_Range->setCurrentIndex(1);
+    f.JvStatusBar1->setTag(7);
+
+    f.Button2->click();
+
+    ASSERT_EQ(boxes.shown.size(), 1);
+    EXPECT_EQ(boxes.shown[0].type, mtConfirmation);
+    EXPECT_EQ(boxes.shown[0].text, question(3, "tree"));
+    EXPECT_EQ(boxes.shown[0].buttons, QStringList({"OK", "Annuler"}));
+    EXPECT_EQ(tree::snapshot(treeBytes), before);
+    EXPECT_EQ(f.JvStatusBar1->tag(), 0) << "the counter is cleared before the question";
+    EXPECT_TRUE(f.Gauge1->isHidden());
+    EXPECT_EQ(f.PageControl_Range->currentIndex(), 1);
+    EXPECT_TRUE(shell.opened.isEmpty());
+    EXPECT_FALSE(f.FlattenRunning);
+    EXPECT_EQ(AppControl::cursor(), crDefault);
+}
+
+TEST_F(FlattenTest, NamesThatAreNotUtf8AreFlattenedByTheirExactBytes) {
+    // Two names that look the same once shown: each is moved as itself.
+    make({"a/", "a/caf\x82.txt", "b/", "b/caf\xEF\xBF\xBD.txt", "caf\xC3\xA9/", "caf\xC3\xA9/x"});
+    TForm1& f = startOnTree();
+
+    flatten(f);
+
+    EXPECT_EQ(filesIn(""), Names({"caf\x82.txt", "caf\xEF\xBF\xBD.txt", "x"}));
+    EXPECT_EQ(tree::readAll(at("caf\x82.txt")), "a/caf\x82.txt");
+    EXPECT_EQ(tree::readAll(at("caf\xEF\xBF\xBD.txt")), "b/caf\xEF\xBF\xBD.txt");
+    EXPECT_EQ(f.JvStatusBar1->tag(), 3);
+}
+
+TEST_F(FlattenTest, ATreeEndsInItsRootWithItsFoldersLeftEmpty) {
+    make({"r.txt", "a/", "a/a.txt", "a/README", "a/.dot", "a/b/", "a/b/b.txt", "a/b/c/",
+          "a/b/c/c.txt", "a/.hidsub/", "a/.hidsub/y.txt", ".hid/", ".hid/h.txt", ".hid/sub/",
+          ".hid/sub/x.txt"});
+    TForm1& f = startOnTree();
+    f.PageControl_Range->setCurrentIndex(1);
+    f.PageControl_Fichiers->setCurrentIndex(1);
+    ASSERT_EQ(f.JvFileListBox1->count(), 1);
+
+    flatten(f);
+
+    EXPECT_EQ(filesIn(""), Names({"r.txt", "a.txt", "README", ".dot", "b.txt", "c.txt"}))
+        << "hidden files of entered folders and names without a dot move too";
+    EXPECT_EQ(tree::readAll(at("c.txt")), "a/b/c/c.txt");
+    for (const char* emptied : {"a", "a/b", "a/b/c"})
+        EXPECT_EQ(filesIn(emptied), Names()) << emptied;
+    EXPECT_TRUE(tree::exists(at("a/b/c"))) << "emptied folders stay";
+    EXPECT_EQ(filesIn("a/.hidsub"), Names({"y.txt"})) << "hidden folders are not entered";
+    EXPECT_EQ(filesIn(".hid"), Names({"h.txt"}));
+    EXPECT_EQ(filesIn(".hid/sub"), Names({"x.txt"}));
+
+    ASSERT_EQ(boxes.shown.size(), 2);
+    EXPECT_EQ(boxes.shown[0].text, question(6, "tree"));
+    EXPECT_EQ(boxes.shown[1].type, mtInformation);
+    EXPECT_EQ(boxes.shown[1].text, summary(6, tree));
+    EXPECT_EQ(f.JvStatusBar1->tag(), 6);
+    EXPECT_EQ(f.JvStatusBar1->panelText(0), "5 - [a/b/c]=>c.txt") << "the last file handled";
+    EXPECT_EQ(f.PageControl_Range->currentIndex(), 0);
+    EXPECT_EQ(f.PageControl_Fichiers->currentIndex(), 0);
+    EXPECT_EQ(f.JvFileListBox1->count(), 5) << "the file list is read again";
+    EXPECT_EQ(shell.opened, QStringList{tree});
+    EXPECT_TRUE(f.Gauge1->isHidden());
+    EXPECT_EQ(f.Gauge1->maxValue(), 6);
+    EXPECT_EQ(f.Gauge1->progress(), 6);
+    EXPECT_FALSE(f.FlattenRunning);
+    EXPECT_EQ(AppControl::cursor(), crDefault);
+}
+
+TEST_F(FlattenTest, TreesWithNothingToMoveCountWhatStandsInTheRoot) {
+    struct Case {
+        const char* name;
+        std::initializer_list<QByteArray> entries;
+        int count;
+    };
+    const Case cases[] = {
+        {"files only", {"one.txt", "two", ".three"}, 3},
+        {"empty folders", {"a/", "a/b/"}, 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        tree::removeAll(treeBytes);
+        tree::makeDir(treeBytes);
+        make(c.entries);
+        const tree::Snapshot before = tree::snapshot(treeBytes);
+        boxes.shown.clear();
+        TForm1& f = startOnTree();
+        flatten(f);
+        EXPECT_EQ(tree::snapshot(treeBytes), before) << "files in the root stay untouched";
+        ASSERT_EQ(boxes.shown.size(), 2);
+        EXPECT_EQ(boxes.shown[0].text, question(c.count, "tree"));
+        EXPECT_EQ(boxes.shown[1].text, summary(c.count, tree));
+    }
+}
+
+TEST_F(FlattenTest, ANameAlreadyInTheRootKeepsTheLaterFilesWhereTheyAre) {
+    make({"keep.txt", "w/", "w/keep.txt", "x/", "x/IMG_0001.JPG", "y/", "y/IMG_0001.JPG", "z/",
+          "z/IMG_0001.JPG"});
+    TForm1& f = startOnTree();
+    flatten(f);
+
+    EXPECT_EQ(tree::readAll(at("keep.txt")), "keep.txt");
+    EXPECT_EQ(filesIn("w"), Names({"keep.txt"}));
+    std::set<QByteArray> photos;
+    for (const char* folder : {"", "x/", "y/", "z/"}) {
+        if (tree::exists(at(QByteArray(folder) + "IMG_0001.JPG")))
+            photos.insert(tree::readAll(at(QByteArray(folder) + "IMG_0001.JPG")));
+    }
+    EXPECT_EQ(photos, Names({"x/IMG_0001.JPG", "y/IMG_0001.JPG", "z/IMG_0001.JPG"}))
+        << "all three photos are still there";
+    EXPECT_TRUE(tree::exists(at("IMG_0001.JPG")));
+    ASSERT_EQ(boxes.shown.size(), 2);
+    EXPECT_EQ(boxes.shown[0].text, question(5, "tree"));
+    EXPECT_EQ(boxes.shown[1].text, summary(2, tree)) << "a file that stayed is not counted";
+}
+
+TEST_F(FlattenTest, LinksToFoldersAreNeverEnteredAndLinksToFilesMoveAsLinks) {
+    const QByteArray outside = FileSystem::encode(root) + "/outside";
+    tree::makeDir(outside);
+    tree::writeFile(outside + "/o.txt", "outside");
+    make({"a/", "a/f.txt"});
+    link("a/up", "..");
+    link("a/self", ".");
+    link("a/out", outside);
+    link("a/flink", outside + "/o.txt");
+    link("a/dangling", "nowhere");
+    TForm1& f = startOnTree();
+    flatten(f);
+
+    EXPECT_EQ(filesIn(""), Names({"f.txt", "flink"}));
+    tree::Snapshot moved = tree::snapshot(treeBytes);
+    EXPECT_EQ(moved["flink"].type, 'l');
+    EXPECT_EQ(moved["flink"].data, outside + "/o.txt");
+    EXPECT_EQ(filesIn("a"), Names({"up", "self", "out", "dangling"}));
+    EXPECT_EQ(tree::names(outside), QList<QByteArray>{"o.txt"});
+    ASSERT_EQ(boxes.shown.size(), 2);
+    EXPECT_EQ(boxes.shown[0].text, question(3, "tree")) << "the dangling link counts";
+    EXPECT_EQ(boxes.shown[1].text, summary(2, tree)) << "and stays";
+}
+
+TEST_F(FlattenTest, AStopTakesEffectOnceTheFolderInHandHasItsFilesMoved) {
+    make({"r.txt", "a/", "a/a1", "a/a2", "a/a3", "a/deep/", "a/deep/ad", "b/", "b/b1", "b/b2",
+          "b/b3", "b/deep/", "b/deep/bd"});
+    TForm1& f = startOnTree();
+    bool stopped = false;
+    EveryPump pump([&] {
+        // The first pump after a sub-folder's files have reached the root.
+        if (!stopped && filesIn("").size() > 1) {
+            f.Button3->click();
+            stopped = true;
+        }
+    });
+    flatten(f);
+
+    ASSERT_TRUE(stopped);
+    const std::size_t leftInA = filesIn("a").size();
+    const std::size_t leftInB = filesIn("b").size();
+    EXPECT_EQ(std::min(leftInA, leftInB), 0u) << "the folder in hand gave up all its files";
+    EXPECT_EQ(std::max(leftInA, leftInB), 3u) << "the later folder was not entered";
+    EXPECT_EQ(filesIn("a/deep"), Names({"ad"}));
+    EXPECT_EQ(filesIn("b/deep"), Names({"bd"}));
+    ASSERT_EQ(boxes.shown.size(), 2);
+    EXPECT_EQ(boxes.shown[1].text, summary(4, tree));
+    EXPECT_EQ(f.Gauge1->progress(), 9) << "the gauge fills";
+    EXPECT_EQ(shell.opened, QStringList{tree});
+}
+
+TEST_F(FlattenTest, AStopDuringTheCountIsDropped) {
+    make({"a/", "a/a.txt", "a/b/", "a/b/b.txt"});
+    TForm1& f = startOnTree();
+    int stops = 0;
+    EveryPump pump([&] {
+        if (!questionAsked()) {
+            f.Button3->click();
+            ++stops;
+        }
+    });
+    flatten(f);
+
+    EXPECT_GT(stops, 0);
+    EXPECT_EQ(filesIn(""), Names({"a.txt", "b.txt"}));
+    ASSERT_EQ(boxes.shown.size(), 2);
+    EXPECT_EQ(boxes.shown[1].text, summary(2, tree));
+}
+
+TEST_F(FlattenTest, ItsRootStaysPutAndNoSecondRunStartsWhileItRuns) {
+    make({"r.txt", "a/", "a/a.txt", "b/", "b/b.txt"});
+    const QByteArray elsewhere = FileSystem::encode(root) + "/elsewhere";
+    tree::makeDir(elsewhere);
+    TForm1& f = startOnTree();
+    struct Seen {
+        bool running = false, hourglass = false, gauge = false;
+    } counting, walking;
+    bool moved = false;
+    EveryPump pump([&] {
+        Seen& seen = questionAsked() ? walking : counting;
+        seen.running = f.FlattenRunning;
+        seen.hourglass = AppControl::cursor() == crHourGlass;
+        seen.gauge = !f.Gauge1->isHidden() && f.Gauge1->maxValue() == 3;
+        if (questionAsked() && !moved) {
+            f.JvDirectoryListBox2->setDirectory(FileSystem::decode(elsewhere));
+            f.Button2->click();
+            moved = true;
+        }
+    });
+    flatten(f);
+
+    ASSERT_TRUE(moved);
+    EXPECT_TRUE(counting.running && counting.hourglass && !counting.gauge);
+    EXPECT_TRUE(walking.running && walking.hourglass && walking.gauge);
+    EXPECT_EQ(filesIn(""), Names({"r.txt", "a.txt", "b.txt"}));
+    EXPECT_TRUE(tree::names(elsewhere).isEmpty());
+    ASSERT_EQ(boxes.shown.size(), 2) << "the second press asked nothing";
+    EXPECT_EQ(boxes.shown[1].text, summary(3, tree));
+    EXPECT_EQ(shell.opened, QStringList{tree}) << "the working folder";
+
+    f.SortRunning = true;
+    f.Button2->click();
+    EXPECT_EQ(boxes.shown.size(), 2) << "no flatten while a sort runs";
+}
+
+TEST_F(FlattenTest, AClosedWindowEndsTheRunAndSavesOnce) {
+    struct Case {
+        const char* name;
+        bool duringWalk;
+    };
+    for (const Case& c : {Case{"during the count", false}, Case{"during the walk", true}}) {
+        SCOPED_TRACE(c.name);
+        tree::removeAll(treeBytes);
+        tree::makeDir(treeBytes);
+        make({"r.txt", "a/", "a/a.txt", "a/b/", "a/b/b.txt"});
+        boxes.shown.clear();
+        shell.opened.clear();
+        AppControl::resetTerminated();
+        CommandLine::setArguments({program, tree});
+        auto* window = new SaveCountingForm;
+        form.reset(window);
+        window->show();
+        bool closed = false;
+        EveryPump pump([&] {
+            if (!closed && questionAsked() == c.duringWalk) {
+                window->close();
+                closed = true;
+            }
+        });
+        flatten(*window);
+
+        EXPECT_TRUE(closed);
+        EXPECT_TRUE(AppControl::terminated());
+        AppControl::resetTerminated();
+        EXPECT_EQ(window->saves, 1);
+        EXPECT_TRUE(tree::exists(at("SortivaneParDate.INI")));
+        EXPECT_FALSE(window->isVisible());
+        EXPECT_EQ(boxes.shown.size(), c.duringWalk ? 1 : 0) << "no box after the close";
+        EXPECT_TRUE(shell.opened.isEmpty());
+        EXPECT_EQ(filesIn("a"), Names({"a.txt"})) << "no folder entered after the close";
+        EXPECT_FALSE(window->FlattenRunning);
+        EXPECT_TRUE(window->Gauge1->isHidden());
+        EXPECT_EQ(AppControl::cursor(), crDefault);
+    }
+}
