@@ -1,5 +1,6 @@
 #include "SortRules.h"
 
+#include "FileSystem.h"
 #include "QtPrinters.h"
 
 #include <gtest/gtest.h>
@@ -155,4 +156,16 @@ TEST(SortRules, LogDatesFollowTheLocale) {
     }
     EXPECT_EQ(JournalDate(QDate(2024, 1, 9), QLocale(QLocale::French, QLocale::France)),
               "09/01/2024 (mardi)");
+}
+
+TEST(SortRules, NamesThatAreNotUtf8KeepTheirBytesAndShowInDisplayForm) {
+    const QString name = FileSystem::decode("\x82t\xE9.jpg");
+    const SortTarget letter = TargetOf(criteria("L"), name, QDate(2024, 3, 5));
+    EXPECT_EQ(FileSystem::encode(letter.subPath), QByteArray("\x82"));
+    EXPECT_EQ(TargetPanelText(letter.subPath), "=> Dossier = \uFFFD/");
+    EXPECT_EQ(CopyFailedText(name, "/srv/" + letter.subPath),
+              "#740: Echec copie\r\n\r\n\uFFFDt\uFFFD.jpg\r\n\r\nDans \r\n\r\n/srv/\uFFFD");
+    EXPECT_EQ(SortQuestion("ALPHA", "Fichiers", 1, "/srv/" + name, ""),
+              "RANGEMENT des FICHIERS\r\n\r\nVoulez-vous ranger par ALPHA\r\n\r\n les 1 "
+              "\"Fichiers\" présents dans le dossier /srv/\uFFFDt\uFFFD.jpg\r\n\r\n");
 }

@@ -6,13 +6,15 @@
 #include "FileSystem.h"
 #include "PathText.h"
 #include "QtPrinters.h"
+#include "SortRules.h"
+#include "TreeFixture.h"
 #include "tovu_FILE.h"
+#include "tovu_ini.h"
 
 #include <QAction>
 #include <QFile>
 #include <QTest>
 #include <QTimer>
-#include <QUrl>
 
 #include <functional>
 #include <utility>
@@ -40,15 +42,24 @@ protected:
         ASSERT_TRUE(QDir(root).mkpath("inbox"));
     }
 
+    // Names that are not UTF-8 are beyond QTemporaryDir: the test's folders
+    // and what it sent to the trash go by their bytes.
     void TearDown() override {
         AppControl::resetTerminated();
+        form.reset();
+        const QByteArray trash = qgetenv("XDG_DATA_HOME") + "/Trash";
+        for (const QByteArray& info : trashedFrom(root)) {
+            tree::removeAll(trash + "/files/" + info.chopped(10));
+            tree::removeAll(trash + "/info/" + info);
+        }
+        tree::removeAll(FileSystem::encode(root));
         WindowFixture::TearDown();
     }
 
-    // Files holding their own names, last written at noon on `day`.
+    // Files holding their own names' bytes, last written at noon on `day`.
     static void put(const QString& folder, const QStringList& names, const QDate& day) {
         for (const QString& name : names) {
-            writeText(folder + "/" + name, name.toUtf8());
+            tree::writeFile(FileSystem::encode(folder + "/" + name), FileSystem::encode(name));
             ASSERT_TRUE(setModified(folder + "/" + name, QDateTime(day, QTime(12, 0))));
         }
     }
@@ -86,16 +97,31 @@ protected:
                folder + "\r\n\r\n" + note;
     }
 
-    // What the trash holds for the original path `original`, item by item.
-    static QList<QByteArray> trashedContents(const QString& original) {
-        const QString trash = qEnvironmentVariable("XDG_DATA_HOME") + "/Trash";
+    // The information files of the trash whose items came from `original`,
+    // or from under it when it is a folder.
+    static QList<QByteArray> trashedFrom(const QString& original) {
+        const QByteArray trash = qgetenv("XDG_DATA_HOME") + "/Trash";
+        const QByteArray path = FileSystem::encode(original);
         QList<QByteArray> found;
-        for (const QString& info : textfiles::entriesOf(trash + "/info")) {
-            for (const QByteArray& line : readText(trash + "/info/" + info).split('\n')) {
-                if (line.startsWith("Path=") && QUrl::fromPercentEncoding(line.mid(5)) == original)
-                    found << readText(trash + "/files/" + info.chopped(10));
+        for (const QByteArray& info : tree::names(trash + "/info")) {
+            for (const QByteArray& line : tree::readAll(trash + "/info/" + info).split('\n')) {
+                if (!line.startsWith("Path="))
+                    continue;
+                const QByteArray from = QByteArray::fromPercentEncoding(line.mid(5));
+                if (from == path || from.startsWith(path + '/'))
+                    found << info;
             }
         }
+        return found;
+    }
+
+    // What the trash holds for the original path `original`, item by item:
+    // each item has its information file naming where it came from.
+    static QList<QByteArray> trashedContents(const QString& original) {
+        const QByteArray trash = qgetenv("XDG_DATA_HOME") + "/Trash";
+        QList<QByteArray> found;
+        for (const QByteArray& info : trashedFrom(original))
+            found << tree::readAll(trash + "/files/" + info.chopped(10));
         return found;
     }
 
@@ -493,4 +519,26 @@ TEST_F(Unit1SortTest, TheWalkKeepsItsRowsAndFolderWhateverHappensBetweenTwoFiles
     EXPECT_EQ(textfiles::entriesOf(inbox + "/2024"), (QStringList{"b.jpg", "c.jpg"}));
     EXPECT_EQ(shell.opened, QStringList{inbox});
     EXPECT_EQ(window.JvFileListBox1->directory(), root + "/other");
+}
+
+TEST_F(Unit1SortTest, ANameThatIsNotUtf8IsSortedAndLoggedByItsBytes) {
+    const QString name = FileSystem::decode("\x82t\xE9.jpg");
+    put(inbox, {name}, QDate(2024, 3, 7));
+    TForm1& window = startOn(inbox);
+    window.chk_ABC->setChecked(true);
+    sortConfirmed(window);
+
+    EXPECT_EQ(boxes.shown.size(), 2);
+    const QByteArray bytes("\x82t\xE9.jpg");
+    EXPECT_EQ(tree::readAll(FileSystem::encode(inbox) + "/\x82/" + bytes), bytes);
+    EXPECT_FALSE(tree::exists(FileSystem::encode(inbox) + "/" + bytes));
+    EXPECT_EQ(trashedContents(inbox + "/" + name), QList<QByteArray>{bytes});
+    const QString logs = inbox + "/SORTIVANEPARDATE_LOG/";
+    const QLocale locale = QLocale::system();
+    EXPECT_EQ(ReadIniString(TraceSection(name), ShortDate(QDate::currentDate(), locale), "",
+                            logs + "_TRACE.LOG"),
+              inbox + "/" + FileSystem::decode("\x82"));
+    EXPECT_EQ(
+        ReadIniString(JournalDate(QDate::currentDate(), locale), name, "?", logs + "_JOURNAL.LOG"),
+        ".jpg");
 }
