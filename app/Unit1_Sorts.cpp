@@ -35,10 +35,10 @@ void logSortedFile(const QString& WorkingFolder, const QString& Name, const QStr
     const QString logFolder = LogFolderOf(WorkingFolder);
     CreateDir(logFolder);
     const QLocale locale = QLocale::system();
-    writeLogEntry(TraceSection(Name), ShortDate(QDate::currentDate(), locale), TargetFolder,
+    const QDate today = QDate::currentDate();
+    writeLogEntry(TraceSection(Name), ShortDate(today, locale), TargetFolder,
                   logFolder + TraceLogName);
-    writeLogEntry(JournalDate(QDate::currentDate(), locale), Name, JournalValue(Name),
-                  logFolder + JournalLogName);
+    writeLogEntry(JournalDate(today, locale), Name, JournalValue(Name), logFolder + JournalLogName);
 }
 
 } // namespace
@@ -53,6 +53,8 @@ void TForm1::Button3Click(QObject*) {
 
 void TForm1::SortivaneExecute(QObject*) {
     Timer1->stop();
+    // A flatten pumps its events too: a sort started inside it would walk a
+    // folder whose files are still arriving.
     if (FlattenRunning)
         return;
     // A press while a pass runs asks it to stop; it never starts a second one.
