@@ -1,6 +1,7 @@
 #pragma once
 
 #include "CloseAction.h"
+#include "SortRules.h"
 #include "ui_Unit1.h"
 
 #include <QPoint>
@@ -78,12 +79,18 @@ public:
     virtual void JvDirectoryListBox2DblClick(QObject* Sender);
     virtual void JvDirectoryListBox2Change(QObject* Sender);
 
-    // Sort action, stop request, criteria and automatic mode (Unit1_Sorts.cpp).
+    // Sort action, stop request and the sort passes (Unit1_Sorts.cpp).
     // FormKeyPress sees every key press that types a character before the
     // focused control; setting Key to a null character swallows the key.
     virtual void FormKeyPress(QObject* Sender, QChar& Key);
     virtual void SortivaneExecute(QObject* Sender);
     virtual void Button3Click(QObject* Sender);
+    // The file sort pass: every listed file into its target folder, the
+    // source to the trash once its copy stands. Runs inside SortivaneExecute.
+    void RangerFichiers();
+
+    // Sort criteria: the boxes' exclusion by mouse and their previews
+    // (Unit1_Criteria.cpp).
     virtual void chk_ABCClick(QObject* Sender);
     virtual void chk_ABCMouseDown(QObject* Sender, Qt::MouseButton Button,
                                   Qt::KeyboardModifiers Shift, int X, int Y);
@@ -92,6 +99,10 @@ public:
     virtual void chk_MMouseDown(QObject* Sender, Qt::MouseButton Button,
                                 Qt::KeyboardModifiers Shift, int X, int Y);
     virtual void Date_checkedExecute(QObject* Sender);
+    // The four boxes as they are ticked now.
+    SortCriteria Criteria() const;
+
+    // Automatic mode (Unit1_Auto.cpp).
     virtual void chk_AUTOClick(QObject* Sender);
     virtual void JvLED1Click(QObject* Sender);
     virtual void Timer1Timer(QObject* Sender);

@@ -1,28 +1,180 @@
-// The sort action, the stop request, the sort criteria and the automatic mode.
+// The sort action, the stop request and the sort passes.
 #include "Unit1.h"
+
+#include "AppControl.h"
+#include "DateTimeValue.h"
+#include "FolderRules.h"
+#include "MessageDialog.h"
+#include "PathText.h"
+#include "RepaintPacer.h"
+#include "ShellOpen.h"
+#include "tovu_DIR.h"
+#include "tovu_Dialogs.h"
+#include "tovu_FILE.h"
+#include "tovu_WIN.h"
+#include "tovu_ini.h"
+
+#include <QAction>
+#include <QScopeGuard>
+#include <QTimer>
+
+namespace {
+
+// Every log entry goes through here, so that how far each write is carried
+// to the disk is decided in one place: handed to the system before the source
+// goes to the trash, without waiting on the device for each file.
+void writeLogEntry(const QString& Section, const QString& Key, const QString& Value,
+                   const QString& LogFile) {
+    WriteIniString(Section, Key, Value, LogFile, IniDurability::Written);
+}
+
+// The two entries of a sorted file: where it went today, and what was sorted
+// today. A failed write raises, and the sort ends with the source still in
+// place beside its copy.
+void logSortedFile(const QString& WorkingFolder, const QString& Name, const QString& TargetFolder) {
+    const QString logFolder = LogFolderOf(WorkingFolder);
+    CreateDir(logFolder);
+    const QLocale locale = QLocale::system();
+    const QDate today = QDate::currentDate();
+    writeLogEntry(TraceSection(Name), ShortDate(today, locale), TargetFolder,
+                  logFolder + TraceLogName);
+    writeLogEntry(JournalDate(today, locale), Name, JournalValue(Name), logFolder + JournalLogName);
+}
+
+} // namespace
 
 void TForm1::FormKeyPress(QObject*, QChar&) {
     Flag_Stop = true;
 }
 
-void TForm1::SortivaneExecute(QObject*) {}
-
 void TForm1::Button3Click(QObject*) {
     Flag_Stop = true;
 }
 
-void TForm1::chk_ABCClick(QObject*) {}
+void TForm1::SortivaneExecute(QObject*) {
+    Timer1->stop();
+    // A flatten pumps its events too: a sort started inside it would walk a
+    // folder whose files are still arriving.
+    if (FlattenRunning)
+        return;
+    // A press while a pass runs asks it to stop; it never starts a second one.
+    if (SortRunning) {
+        Flag_Stop = true;
+        Button1->setText(IdleCaption);
+        return;
+    }
 
-void TForm1::chk_ABCMouseDown(QObject*, Qt::MouseButton, Qt::KeyboardModifiers, int, int) {}
+    const QString words = CriteriaWords(Criteria());
+    const QString note = chk_AutoClose->isChecked() ? AutoCloseNote : QString();
+    QString kind;
+    int count = 0;
+    switch (PageControl_Fichiers->currentIndex()) {
+    case 0:
+        kind = QStringLiteral("Fichiers");
+        count = JvFileListBox1->count();
+        break;
+    case 1:
+        kind = QStringLiteral("Dossiers");
+        count = JvDirectoryListBox1->count() - JvDirectoryListBox1->itemIndex() - 1;
+        break;
+    default:
+        break;
+    }
+    if (words.isEmpty()) {
+        MessageDialog::showMessage(NoCriteriaText);
+        return;
+    }
+    if (!chk_AUTO->isChecked() && chk_Dialogs->isChecked() &&
+        !AskOkCancel(SortQuestion(words, kind, count, JvDirectoryEdit1->directory(), note),
+                     mtConfirmation))
+        return;
 
-void TForm1::chk_AMouseDown(QObject*, Qt::MouseButton, Qt::KeyboardModifiers, int, int) {}
+    if (PageControl_Fichiers->currentIndex() == 0)
+        RangerFichiers();
 
-void TForm1::chk_MMouseDown(QObject*, Qt::MouseButton, Qt::KeyboardModifiers, int, int) {}
+    if (chk_AutoClose->isChecked()) {
+        INI_Save->trigger();
+        AppControl::terminate();
+    }
+}
 
-void TForm1::Date_checkedExecute(QObject*) {}
+void TForm1::RangerFichiers() {
+    SortRunning = true;
+    Button1->setText(RunningCaption);
+    Flag_Stop = false;
+    const auto cleanUp = qScopeGuard([this] {
+        Gauge1->hide();
+        Button1->setText(IdleCaption);
+        SortRunning = false;
+    });
 
-void TForm1::chk_AUTOClick(QObject*) {}
+    JvStatusBar1->setPanelText(0, WaitText);
+    AppControl::processMessages();
+    JvFileListBox1->reread();
+    // The window shows every file's texts, but a screen need not draw them
+    // faster than it refreshes.
+    const RepaintPacer pacer(this);
 
-void TForm1::JvLED1Click(QObject*) {}
+    // The walk keeps the rows and the folder it started with: a refresh or
+    // another working folder chosen between two files is for the next run.
+    const QString folder = JvDirectoryEdit1->directory();
+    const QString prefix = PathText::withTrailingSlash(folder);
+    const int rowCount = JvFileListBox1->count();
+    QStringList names;
+    names.reserve(rowCount);
+    for (int row = 0; row < rowCount; ++row)
+        names.append(JvFileListBox1->fileName(row));
 
-void TForm1::Timer1Timer(QObject*) {}
+    Gauge1->setMinValue(0);
+    Gauge1->setMaxValue(rowCount);
+    Gauge1->raise();
+    Gauge1->show();
+
+    const QString programName = GetUpperExeName();
+    int ignored = 0;
+    for (int row = rowCount - 1; row >= 0; --row) {
+        if (row < JvFileListBox1->count())
+            JvFileListBox1->setCurrentRow(row);
+        Gauge1->setProgress(rowCount - row);
+
+        const QString& name = names[row];
+        const QString fullPath = prefix + name;
+        if (IsProgramFile(fullPath, programName)) {
+            ++ignored;
+            continue;
+        }
+        const QDate date = DateTimeValue::toDateTime(GetFileTimeStamp(fullPath)).date();
+        const SortTarget target = TargetOf(Criteria(), name, date);
+        if (target.kind == SortTarget::Undated)
+            continue;
+        if (target.kind == SortTarget::NoTarget) {
+            ShowTypedMessage(NoTargetWarning, mtWarning);
+            return;
+        }
+
+        const QString targetFolder = TargetFolderOf(folder, target.subPath);
+        CreateDir(targetFolder);
+        if (!CopyFileTo(fullPath, targetFolder + QLatin1Char('/') + name)) {
+            MessageDialog::showMessage(CopyFailedText(name, targetFolder));
+            continue;
+        }
+        if (chk_MOUCHARD->isChecked())
+            logSortedFile(folder, name, targetFolder);
+        SendToRecycleBin(fullPath);
+
+        JvStatusBar1->setPanelText(0, RunningCountText(rowCount - row - ignored, ignored));
+        JvStatusBar1->setPanelText(1, TargetPanelText(target.subPath));
+        AppControl::processMessages();
+        if (Flag_Stop) {
+            MessageDialog::messageDlg(StopText, mtInformation, mbOK);
+            JvStatusBar1->setPanelText(0, RemainingText(row));
+            return;
+        }
+    }
+
+    if (!chk_AUTO->isChecked() && chk_Dialogs->isChecked())
+        MessageDialog::messageDlg(SummaryText(rowCount - ignored, ignored), mtInformation, mbOK);
+    JvFileListBox1->reread();
+    if (!chk_AUTO->isChecked())
+        ShellOpen::openFolder(folder, this);
+}

@@ -1,0 +1,544 @@
+#include "WindowFixture.h"
+
+#include "AppControl.h"
+#include "DateTimeValue.h"
+#include "FileSizeLimit.h"
+#include "FileSystem.h"
+#include "PathText.h"
+#include "QtPrinters.h"
+#include "SortRules.h"
+#include "TreeFixture.h"
+#include "tovu_FILE.h"
+#include "tovu_ini.h"
+
+#include <QAction>
+#include <QFile>
+#include <QTest>
+#include <QTimer>
+
+#include <functional>
+#include <utility>
+
+#include <fcntl.h>
+#include <sys/stat.h>
+
+namespace {
+
+// A window that counts its settings saves.
+class SaveCountingForm : public TForm1 {
+public:
+    void INI_SaveExecute(QObject* Sender) override {
+        ++saves;
+        TForm1::INI_SaveExecute(Sender);
+    }
+    int saves = 0;
+};
+
+class Unit1SortTest : public WindowFixture {
+protected:
+    void SetUp() override {
+        WindowFixture::SetUp();
+        inbox = root + "/inbox";
+        ASSERT_TRUE(QDir(root).mkpath("inbox"));
+    }
+
+    // Names that are not UTF-8 are beyond QTemporaryDir: the test's folders
+    // and what it sent to the trash go by their bytes.
+    void TearDown() override {
+        AppControl::resetTerminated();
+        form.reset();
+        const QByteArray trash = qgetenv("XDG_DATA_HOME") + "/Trash";
+        for (const QByteArray& info : trashedFrom(root)) {
+            tree::removeAll(trash + "/files/" + info.chopped(10));
+            tree::removeAll(trash + "/info/" + info);
+        }
+        tree::removeAll(FileSystem::encode(root));
+        WindowFixture::TearDown();
+    }
+
+    // Files holding their own names' bytes, last written at noon on `day`.
+    static void put(const QString& folder, const QStringList& names, const QDate& day) {
+        for (const QString& name : names) {
+            tree::writeFile(FileSystem::encode(folder + "/" + name), FileSystem::encode(name));
+            ASSERT_TRUE(setModified(folder + "/" + name, QDateTime(day, QTime(12, 0))));
+        }
+    }
+
+    static bool setModified(const QString& path, const QDateTime& when) {
+        const struct timespec times[2] = {{0, UTIME_OMIT}, {time_t(when.toSecsSinceEpoch()), 0}};
+        return ::utimensat(AT_FDCWD, FileSystem::encode(path).constData(), times, 0) == 0;
+    }
+
+    // The window shown (which brings the "Fichiers" page to the front) on `folder`.
+    TForm1& startOn(const QString& folder) {
+        TForm1& window = start();
+        window.show();
+        window.JvDirectoryEdit1->setDirectory(folder);
+        return window;
+    }
+
+    // The sort button pressed and its question answered with OK.
+    void sortConfirmed(TForm1& window) {
+        boxes.answer(mrOk);
+        window.Button1->click();
+    }
+
+    QStringList boxTexts() const {
+        QStringList texts;
+        for (const DialogRequest& box : boxes.shown)
+            texts << box.text;
+        return texts;
+    }
+
+    static QString question(const QString& words, int count, const QString& folder,
+                            const QString& note = {}) {
+        return "RANGEMENT des FICHIERS\r\n\r\nVoulez-vous ranger par " + words +
+               QString("\r\n\r\n les %1 \"Fichiers\" présents dans le dossier ").arg(count) +
+               folder + "\r\n\r\n" + note;
+    }
+
+    // The information files of the trash whose items came from `original`,
+    // or from under it when it is a folder.
+    static QList<QByteArray> trashedFrom(const QString& original) {
+        const QByteArray trash = qgetenv("XDG_DATA_HOME") + "/Trash";
+        const QByteArray path = FileSystem::encode(original);
+        QList<QByteArray> found;
+        for (const QByteArray& info : tree::names(trash + "/info")) {
+            for (const QByteArray& line : tree::readAll(trash + "/info/" + info).split('\n')) {
+                if (!line.startsWith("Path="))
+                    continue;
+                const QByteArray from = QByteArray::fromPercentEncoding(line.mid(5));
+                if (from == path || from.startsWith(path + '/'))
+                    found << info;
+            }
+        }
+        return found;
+    }
+
+    // What the trash holds for the original path `original`, item by item:
+    // each item has its information file naming where it came from.
+    static QList<QByteArray> trashedContents(const QString& original) {
+        const QByteArray trash = qgetenv("XDG_DATA_HOME") + "/Trash";
+        QList<QByteArray> found;
+        for (const QByteArray& info : trashedFrom(original))
+            found << tree::readAll(trash + "/files/" + info.chopped(10));
+        return found;
+    }
+
+    void expectIdle(const TForm1& window) {
+        EXPECT_EQ(window.Button1->text(), "Ranger tout!");
+        EXPECT_FALSE(window.Gauge1->isVisible());
+        EXPECT_TRUE(window.Gauge1->isHidden());
+        EXPECT_FALSE(window.SortRunning);
+    }
+
+    QString inbox;
+};
+
+} // namespace
+
+TEST_F(Unit1SortTest, FilesGoIntoYearAndMonthFoldersAndTheirOriginalsToTheTrash) {
+    put(inbox, {"x.jpg", "notes"}, QDate(2024, 3, 7));
+    put(inbox, {"y.txt"}, QDate(2023, 12, 1));
+    TForm1& window = startOn(inbox);
+    window.chk_M->setChecked(true);
+    sortConfirmed(window);
+
+    ASSERT_EQ(boxTexts(), (QStringList{question("ANNEE MOIS ", 3, inbox),
+                                       "3 fichiers rangés 0 fichiers ignorés"}));
+    EXPECT_EQ(boxes.shown[0].type, mtConfirmation);
+    EXPECT_EQ(boxes.shown[1].type, mtInformation);
+    EXPECT_EQ(boxes.shown[1].buttons, QStringList{"OK"});
+
+    for (const auto& [name, folder] :
+         {std::pair{"x.jpg", "2024/03"}, {"notes", "2024/03"}, {"y.txt", "2023/12"}}) {
+        const QString original = inbox + "/" + name;
+        EXPECT_EQ(readText(inbox + "/" + folder + "/" + name), name);
+        EXPECT_FALSE(QFile::exists(original)) << name;
+        EXPECT_EQ(trashedContents(original), QList<QByteArray>{name}) << "restorable: " << name;
+    }
+    EXPECT_EQ(window.JvStatusBar1->panelText(0), "3 fichiers rangés, 0 fichiers ignorés");
+    EXPECT_EQ(window.JvStatusBar1->panelText(1), "=> Dossier = 2024/03/");
+    EXPECT_EQ(window.Gauge1->maxValue(), 3);
+    EXPECT_EQ(window.Gauge1->progress(), 3);
+    expectIdle(window);
+    EXPECT_EQ(window.JvFileListBox1->count(), 0) << "the list is read again at the end";
+    EXPECT_EQ(shell.opened, QStringList{inbox});
+    EXPECT_EQ(shell.owners, QList<QWidget*>{&window});
+}
+
+TEST_F(Unit1SortTest, EachCriterionGivesItsFolder) {
+    struct Case {
+        const char* ticked;
+        QStringList placed;
+    };
+    const Case cases[] = {
+        {"Y", {"2024/été.jpg"}},
+        {"M", {"01/été.jpg"}},
+        {"D", {"09/été.jpg"}},
+        {"YM", {"2024/01/été.jpg"}},
+        {"MD", {"01/09/été.jpg"}},
+        {"YMD", {"2024/01/09/été.jpg"}},
+        // The last file handled is the first row, abc.txt.
+        {"LD", {"a/abc.txt", "A/Abd.txt", "é/été.jpg"}},
+    };
+    TForm1& window = startOn(root);
+    for (const Case& c : cases) {
+        const QString folder = root + "/" + c.ticked;
+        ASSERT_TRUE(QDir(root).mkpath(c.ticked));
+        for (const QString& path : c.placed)
+            put(folder, {PathText::lastElement(path)}, QDate(2024, 1, 9));
+        window.JvDirectoryEdit1->setDirectory(folder);
+        const QString ticked = QString::fromLatin1(c.ticked);
+        window.chk_ABC->setChecked(ticked.contains('L'));
+        window.chk_A->setChecked(ticked.contains('Y'));
+        window.chk_M->setChecked(ticked.contains('M'));
+        window.chk_D->setChecked(ticked.contains('D'));
+        boxes.shown.clear();
+        sortConfirmed(window);
+
+        EXPECT_EQ(boxes.shown.size(), 2) << c.ticked;
+        for (const QString& path : c.placed) {
+            const QString name = PathText::lastElement(path);
+            EXPECT_EQ(readText(folder + "/" + path), name.toUtf8()) << c.ticked;
+            EXPECT_FALSE(QFile::exists(folder + "/" + name)) << c.ticked;
+        }
+        EXPECT_EQ(window.JvStatusBar1->panelText(1),
+                  "=> Dossier = " + PathText::folderPart(c.placed.front()))
+            << c.ticked;
+    }
+}
+
+TEST_F(Unit1SortTest, YearAndDayWithoutMonthWarnsAtTheFirstFileAndMovesNothing) {
+    put(inbox, {"x.jpg", "y.jpg"}, QDate(2024, 3, 7));
+    TForm1& window = startOn(inbox);
+    window.chk_D->setChecked(true);
+    sortConfirmed(window);
+
+    ASSERT_EQ(boxTexts(),
+              (QStringList{question("ANNEE JOUR", 2, inbox),
+                           "Vous avez défini des critères de rangements qui ne semblent pas avoir "
+                           "été prévus par le  programme"}));
+    EXPECT_EQ(boxes.shown[1].type, mtWarning);
+    EXPECT_EQ(textfiles::entriesOf(inbox), (QStringList{"x.jpg", "y.jpg"}));
+    EXPECT_TRUE(shell.opened.isEmpty());
+    EXPECT_EQ(window.JvStatusBar1->panelText(0), "Patientez ...");
+    expectIdle(window);
+}
+
+TEST_F(Unit1SortTest, UndatedFilesStayWithoutAWord) {
+    // Dates before 1900 need a file system that keeps them, such as tmpfs.
+    QTemporaryDir old(QStringLiteral("/dev/shm/sortivane-undated-XXXXXX"));
+    if (!old.isValid())
+        GTEST_SKIP() << "no /dev/shm";
+    put(old.path(), {"old.jpg", "older.jpg"}, QDate(2024, 3, 7));
+    ASSERT_TRUE(setModified(old.path() + "/old.jpg", QDateTime(QDate(1899, 12, 31), QTime(23, 0))));
+    ASSERT_TRUE(setModified(old.path() + "/older.jpg", QDateTime(QDate(1850, 6, 1), QTime(9, 0))));
+    if (DateTimeValue::toDateTime(GetFileTimeStamp(old.path() + "/old.jpg")).date().year() != 1899)
+        GTEST_SKIP() << "the file system cannot keep a date before 1900";
+
+    TForm1& window = startOn(old.path());
+    for (QCheckBox* criterion : {window.chk_A, window.chk_ABC}) {
+        criterion->setChecked(true);
+        boxes.shown.clear();
+        shell.opened.clear();
+        sortConfirmed(window);
+        EXPECT_EQ(boxTexts().value(1), "2 fichiers rangés 0 fichiers ignorés");
+        EXPECT_EQ(boxes.shown.size(), 2);
+        EXPECT_EQ(textfiles::entriesOf(old.path()), (QStringList{"old.jpg", "older.jpg"}));
+        EXPECT_EQ(window.JvStatusBar1->panelText(0), "Patientez ...");
+        EXPECT_EQ(shell.opened, QStringList{old.path()});
+    }
+}
+
+TEST_F(Unit1SortTest, TheProgramsOwnFilesAreIgnored) {
+    put(inbox, {"a.jpg", "SortivaneParDate.INI", "zz-sortivanepardate.txt"}, QDate(2024, 3, 7));
+    TForm1& window = startOn(inbox);
+    sortConfirmed(window);
+    EXPECT_EQ(boxTexts().value(1), "1 fichiers rangés 2 fichiers ignorés");
+    EXPECT_EQ(window.JvStatusBar1->panelText(0), "1 fichiers rangés, 2 fichiers ignorés");
+    EXPECT_EQ(textfiles::entriesOf(inbox),
+              (QStringList{"2024", "SORTIVANEPARDATE_LOG", "SortivaneParDate.INI",
+                           "zz-sortivanepardate.txt"}));
+
+    // A working folder whose path holds the program's name: every file is its own.
+    const QString own = root + "/Mes SortiVaneParDate";
+    ASSERT_TRUE(QDir(root).mkpath(own));
+    put(own, {"1", "2", "3", "4", "5"}, QDate(2024, 3, 7));
+    window.JvDirectoryEdit1->setDirectory(own);
+    boxes.shown.clear();
+    sortConfirmed(window);
+    EXPECT_EQ(boxTexts().value(1), "0 fichiers rangés 5 fichiers ignorés");
+    EXPECT_EQ(window.JvStatusBar1->panelText(0), "Patientez ...");
+    EXPECT_EQ(textfiles::entriesOf(own).size(), 5);
+}
+
+TEST_F(Unit1SortTest, AFailedCopyIsToldAndItsSourceStays) {
+    put(inbox, {"x.jpg", "2023"}, QDate(2024, 3, 7));
+    put(inbox, {"y.jpg"}, QDate(2023, 5, 1));
+    ASSERT_TRUE(QDir(inbox).mkpath("2024"));
+    writeText(inbox + "/2024/x.jpg", "older");
+    TForm1& window = startOn(inbox);
+    sortConfirmed(window);
+
+    // y.jpg first: its folder is taken by a file; then x.jpg meets a file of its name.
+    EXPECT_EQ(boxTexts(),
+              (QStringList{question("ANNEE ", 3, inbox),
+                           "Echec de création du dossier \r\n\r\nDOSSIER=\"" + inbox + "/2023\"",
+                           "#740: Echec copie\r\n\r\ny.jpg\r\n\r\nDans \r\n\r\n" + inbox + "/2023",
+                           "#740: Echec copie\r\n\r\nx.jpg\r\n\r\nDans \r\n\r\n" + inbox + "/2024",
+                           "3 fichiers rangés 0 fichiers ignorés"}));
+    EXPECT_TRUE(boxes.shown[2].plain);
+    EXPECT_EQ(readText(inbox + "/x.jpg"), "x.jpg");
+    EXPECT_EQ(readText(inbox + "/2024/x.jpg"), "older");
+    EXPECT_EQ(readText(inbox + "/y.jpg"), "y.jpg");
+    EXPECT_EQ(readText(inbox + "/2024/2023"), "2023");
+    EXPECT_TRUE(trashedContents(inbox + "/x.jpg").isEmpty());
+    EXPECT_EQ(window.JvStatusBar1->panelText(0), "3 fichiers rangés, 0 fichiers ignorés");
+}
+
+TEST_F(Unit1SortTest, EveryStopRequestEndsTheRunAfterTheFirstCopiedFile) {
+    struct Case {
+        const char* name;
+        std::function<void(TForm1&)> request;
+    };
+    const Case cases[] = {
+        {"typed key",
+         [](TForm1& window) {
+             window.JvFileListBox1->setFocus();
+             QTest::keyClick(window.JvFileListBox1, Qt::Key_S);
+         }},
+        {"sort button",
+         [](TForm1& window) {
+             window.Button1->click();
+             EXPECT_EQ(window.Button1->text(), "Ranger tout!") << "at once";
+             EXPECT_TRUE(window.SortRunning);
+         }},
+        {"close",
+         [this](TForm1& window) {
+             EXPECT_FALSE(window.close());
+             EXPECT_TRUE(window.isVisible());
+             EXPECT_FALSE(QFile::exists(defaultIni)) << "a refused close saves nothing";
+         }},
+        {"flatten stop button",
+         [](TForm1& window) {
+             window.Button3->click();
+         }},
+    };
+    const QStringList ten{"0", "1", "2", "3", "4", "5", "6", "7", "8", "9"};
+    for (const Case& c : cases) {
+        const QString folder = root + "/" + c.name;
+        ASSERT_TRUE(QDir(root).mkpath(c.name));
+        put(folder, ten, QDate(2024, 3, 7));
+        TForm1& window = startOn(folder);
+        window.activateWindow();
+        ASSERT_TRUE(QTest::qWaitForWindowActive(&window));
+        boxes.shown.clear();
+        // Asked during the run's first pump, seen after its first copied file.
+        QTimer::singleShot(0, &window, [&] { c.request(window); });
+        sortConfirmed(window);
+
+        EXPECT_EQ(boxTexts(),
+                  (QStringList{question("ANNEE ", 10, folder), "Interruption utilisateur"}))
+            << c.name;
+        EXPECT_EQ(textfiles::entriesOf(folder + "/2024"), QStringList{"9"}) << c.name;
+        EXPECT_EQ(window.JvStatusBar1->panelText(0), "9 fichiers restants") << c.name;
+        EXPECT_EQ(window.JvFileListBox1->count(), 10) << "not read again after a stop";
+        EXPECT_TRUE(shell.opened.isEmpty()) << c.name;
+        EXPECT_TRUE(Flag_Stop);
+        expectIdle(window);
+    }
+}
+
+TEST_F(Unit1SortTest, NothingIsSortedWithoutCriterionConfirmationOrFilesPage) {
+    put(inbox, {"x.jpg"}, QDate(2024, 3, 7));
+    ASSERT_TRUE(QDir(inbox).mkpath("sub1"));
+    ASSERT_TRUE(QDir(inbox).mkpath("sub2"));
+    TForm1& window = startOn(inbox);
+
+    window.chk_A->setChecked(false);
+    window.Timer1->start();
+    window.Button1->click();
+    EXPECT_EQ(boxTexts(), QStringList{"Vous n'avez pas défini de critères de tri !"});
+    EXPECT_TRUE(boxes.shown[0].plain);
+    EXPECT_FALSE(window.Timer1->isActive());
+
+    window.chk_A->setChecked(true);
+    window.chk_AutoClose->setChecked(true);
+    boxes.shown.clear();
+    boxes.answer(mrCancel);
+    window.Button1->click();
+    EXPECT_EQ(boxTexts(),
+              QStringList{question("ANNEE ", 1, inbox, "Fermeture automatique activée")});
+    EXPECT_FALSE(AppControl::terminated()) << "a refused sort does not close the program";
+    EXPECT_FALSE(QFile::exists(defaultIni));
+
+    window.chk_AutoClose->setChecked(false);
+    window.FlattenRunning = true;
+    boxes.shown.clear();
+    window.Button1->click();
+    EXPECT_TRUE(boxes.shown.isEmpty()) << "nothing while a flatten runs";
+    window.FlattenRunning = false;
+
+    window.PageControl_Fichiers->setCurrentIndex(1);
+    sortConfirmed(window);
+    EXPECT_EQ(boxTexts(),
+              QStringList{"RANGEMENT des DOSSIERS\r\n\r\nVoulez-vous ranger par ANNEE \r\n\r\n les "
+                          "2 \"Dossiers\" présents dans le dossier " +
+                          inbox + "\r\n\r\n"});
+    EXPECT_EQ(textfiles::entriesOf(inbox), (QStringList{"sub1", "sub2", "x.jpg"}));
+    EXPECT_TRUE(shell.opened.isEmpty());
+}
+
+TEST_F(Unit1SortTest, RangerEtFermerSavesOnceAndEndsAfterEveryPass) {
+    put(inbox, {"x.jpg"}, QDate(2024, 3, 7));
+    CommandLine::setArguments({program});
+    SaveCountingForm window;
+    window.show();
+    window.JvDirectoryEdit1->setDirectory(inbox);
+    window.chk_AutoClose->setChecked(true);
+    sortConfirmed(window);
+    EXPECT_EQ(boxTexts(),
+              (QStringList{question("ANNEE ", 1, inbox, "Fermeture automatique activée"),
+                           "1 fichiers rangés 0 fichiers ignorés"}));
+    EXPECT_EQ(window.saves, 1);
+    EXPECT_TRUE(AppControl::terminated());
+    EXPECT_TRUE(filledLines(defaultIni).contains("AUTOCLOSE=1"));
+
+    // The criteria warning ends the pass; the program still closes.
+    AppControl::resetTerminated();
+    put(inbox, {"y.jpg"}, QDate(2024, 3, 7));
+    window.JvFileListBox1->reread();
+    window.chk_D->setChecked(true);
+    sortConfirmed(window);
+    EXPECT_EQ(window.saves, 2);
+    EXPECT_TRUE(AppControl::terminated());
+    EXPECT_TRUE(QFile::exists(inbox + "/y.jpg"));
+}
+
+TEST_F(Unit1SortTest, AutomaticModeAndSilentModeAskNothing) {
+    TForm1& window = startOn(inbox);
+    put(inbox, {"x.jpg"}, QDate(2024, 3, 7));
+    window.chk_AUTO->setChecked(true);
+    window.Button1->click();
+    EXPECT_TRUE(boxes.shown.isEmpty());
+    EXPECT_TRUE(shell.opened.isEmpty()) << "the automatic mode opens no window";
+    EXPECT_TRUE(QFile::exists(inbox + "/2024/x.jpg"));
+    EXPECT_EQ(window.JvFileListBox1->count(), 0) << "the list is still read again";
+
+    put(inbox, {"y.jpg"}, QDate(2024, 3, 7));
+    window.chk_AUTO->setChecked(false);
+    window.chk_Dialogs->setChecked(false);
+    window.Button1->click();
+    EXPECT_TRUE(boxes.shown.isEmpty());
+    EXPECT_TRUE(QFile::exists(inbox + "/2024/y.jpg"));
+    EXPECT_EQ(shell.opened, QStringList{inbox});
+}
+
+TEST_F(Unit1SortTest, LogsTellWhereEachFileWentAndWhatWasSortedToday) {
+    put(inbox, {"notes"}, QDate(2022, 2, 2));
+    put(inbox, {"A.doc"}, QDate(2023, 3, 3));
+    put(inbox, {"a.txt"}, QDate(2024, 4, 4));
+    TForm1& window = startOn(inbox);
+    sortConfirmed(window);
+
+    // The walk goes from the last row up: notes, a.txt, then A.doc, whose
+    // target replaces a.txt's in their shared section.
+    const QLocale locale = QLocale::system();
+    const QString logs = inbox + "/SORTIVANEPARDATE_LOG/";
+    const QString today = ShortDate(QDate::currentDate(), locale);
+    EXPECT_EQ(filledLines(logs + "_TRACE.LOG"),
+              (QStringList{"[notes]", today + "=" + inbox + "/2022", "[a]",
+                           today + "=" + inbox + "/2023"}));
+    EXPECT_EQ(filledLines(logs + "_JOURNAL.LOG"),
+              (QStringList{"[" + JournalDate(QDate::currentDate(), locale) + "]",
+                           "notes=", "a.txt=.txt", "A.doc=.doc"}));
+
+    // Logging off: nothing is written.
+    const QString quiet = root + "/quiet";
+    ASSERT_TRUE(QDir(root).mkpath("quiet"));
+    put(quiet, {"x.jpg"}, QDate(2024, 3, 7));
+    window.JvDirectoryEdit1->setDirectory(quiet);
+    window.chk_MOUCHARD->setChecked(false);
+    sortConfirmed(window);
+    EXPECT_EQ(textfiles::entriesOf(quiet), QStringList{"2024"});
+}
+
+TEST_F(Unit1SortTest, AFailedLogWriteEndsTheRunWithTheSourceBesideItsCopy) {
+    put(inbox, {"a.jpg", "b.jpg"}, QDate(2024, 3, 7));
+    TForm1& window = startOn(inbox);
+    window.chk_AutoClose->setChecked(true);
+    {
+        // Room for the copies, none for a log line.
+        FileSizeLimit full(16);
+        sortConfirmed(window);
+    }
+    const QString trace = inbox + "/SORTIVANEPARDATE_LOG/_TRACE.LOG";
+    ASSERT_EQ(boxes.shown.size(), 2);
+    EXPECT_EQ(boxes.shown[1].type, mtError);
+    EXPECT_EQ(boxes.shown[1].text, "Impossible d'écrire dans " + trace);
+    EXPECT_EQ(readText(inbox + "/b.jpg"), "b.jpg");
+    EXPECT_EQ(readText(inbox + "/2024/b.jpg"), "b.jpg");
+    EXPECT_EQ(readText(inbox + "/a.jpg"), "a.jpg");
+    EXPECT_EQ(textfiles::entriesOf(inbox + "/2024"), QStringList{"b.jpg"});
+    EXPECT_TRUE(shell.opened.isEmpty());
+    EXPECT_FALSE(AppControl::terminated()) << "an error skips the closing step";
+    expectIdle(window);
+}
+
+TEST_F(Unit1SortTest, AnEmptyFolderStillGivesItsSummary) {
+    TForm1& window = startOn(inbox);
+    sortConfirmed(window);
+    EXPECT_EQ(boxTexts(),
+              (QStringList{question("ANNEE ", 0, inbox), "0 fichiers rangés 0 fichiers ignorés"}));
+    EXPECT_EQ(window.Gauge1->maxValue(), 0);
+    EXPECT_EQ(shell.opened, QStringList{inbox});
+    expectIdle(window);
+}
+
+TEST_F(Unit1SortTest, TheWalkKeepsItsRowsAndFolderWhateverHappensBetweenTwoFiles) {
+    put(inbox, {"a.jpg", "b.jpg", "c.jpg"}, QDate(2024, 3, 7));
+    ASSERT_TRUE(QDir(root).mkpath("other"));
+    TForm1& window = startOn(inbox);
+    bool scheduled = false;
+    // While the first file is handled, ask for a change at the next pump:
+    // a file not yet reached vanishes and another working folder is chosen.
+    QObject::connect(window.JvFileListBox1, &QListWidget::currentRowChanged, &window, [&] {
+        if (std::exchange(scheduled, true))
+            return;
+        QTimer::singleShot(0, &window, [&] {
+            QFile::remove(inbox + "/a.jpg");
+            window.JvDirectoryEdit1->setDirectory(root + "/other");
+        });
+    });
+    sortConfirmed(window);
+
+    EXPECT_EQ(boxTexts().value(1), "3 fichiers rangés 0 fichiers ignorés")
+        << "the vanished file is passed over without a word";
+    EXPECT_EQ(boxes.shown.size(), 2);
+    EXPECT_EQ(textfiles::entriesOf(inbox + "/2024"), (QStringList{"b.jpg", "c.jpg"}));
+    EXPECT_EQ(shell.opened, QStringList{inbox});
+    EXPECT_EQ(window.JvFileListBox1->directory(), root + "/other");
+}
+
+TEST_F(Unit1SortTest, ANameThatIsNotUtf8IsSortedAndLoggedByItsBytes) {
+    const QString name = FileSystem::decode("\x82t\xE9.jpg");
+    put(inbox, {name}, QDate(2024, 3, 7));
+    TForm1& window = startOn(inbox);
+    window.chk_ABC->setChecked(true);
+    sortConfirmed(window);
+
+    EXPECT_EQ(boxes.shown.size(), 2);
+    const QByteArray bytes("\x82t\xE9.jpg");
+    EXPECT_EQ(tree::readAll(FileSystem::encode(inbox) + "/\x82/" + bytes), bytes);
+    EXPECT_FALSE(tree::exists(FileSystem::encode(inbox) + "/" + bytes));
+    EXPECT_EQ(trashedContents(inbox + "/" + name), QList<QByteArray>{bytes});
+    const QString logs = inbox + "/SORTIVANEPARDATE_LOG/";
+    const QLocale locale = QLocale::system();
+    EXPECT_EQ(ReadIniString(TraceSection(name), ShortDate(QDate::currentDate(), locale), "",
+                            logs + "_TRACE.LOG"),
+              inbox + "/" + FileSystem::decode("\x82"));
+    EXPECT_EQ(
+        ReadIniString(JournalDate(QDate::currentDate(), locale), name, "?", logs + "_JOURNAL.LOG"),
+        ".jpg");
+}
