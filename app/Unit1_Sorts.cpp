@@ -1,13 +1,13 @@
-// The sort action, the stop request and the sort passes.
+// The sort action, the stop request and the file sort.
 #include "Unit1.h"
 
 #include "AppControl.h"
 #include "DateTimeValue.h"
-#include "FolderRules.h"
 #include "MessageDialog.h"
 #include "PathText.h"
 #include "RepaintPacer.h"
 #include "ShellOpen.h"
+#include "SortLogs.h"
 #include "tovu_DIR.h"
 #include "tovu_Dialogs.h"
 #include "tovu_FILE.h"
@@ -18,31 +18,6 @@
 #include <QScopeGuard>
 #include <QTimer>
 
-namespace {
-
-// Every log entry goes through here, so that how far each write is carried
-// to the disk is decided in one place: handed to the system before the source
-// goes to the trash, without waiting on the device for each file.
-void writeLogEntry(const QString& Section, const QString& Key, const QString& Value,
-                   const QString& LogFile) {
-    WriteIniString(Section, Key, Value, LogFile, IniDurability::Written);
-}
-
-// The two entries of a sorted file: where it went today, and what was sorted
-// today. A failed write raises, and the sort ends with the source still in
-// place beside its copy.
-void logSortedFile(const QString& WorkingFolder, const QString& Name, const QString& TargetFolder) {
-    const QString logFolder = LogFolderOf(WorkingFolder);
-    CreateDir(logFolder);
-    const QLocale locale = QLocale::system();
-    const QDate today = QDate::currentDate();
-    writeLogEntry(TraceSection(Name), ShortDate(today, locale), TargetFolder,
-                  logFolder + TraceLogName);
-    writeLogEntry(JournalDate(today, locale), Name, JournalValue(Name), logFolder + JournalLogName);
-}
-
-} // namespace
-
 void TForm1::FormKeyPress(QObject*, QChar&) {
     Flag_Stop = true;
 }
@@ -52,17 +27,22 @@ void TForm1::Button3Click(QObject*) {
 }
 
 void TForm1::SortivaneExecute(QObject*) {
-    Timer1->stop();
     // A flatten pumps its events too: a sort started inside it would walk a
-    // folder whose files are still arriving.
+    // folder whose files are still arriving. Nothing is done, the automatic
+    // mode's timer included.
     if (FlattenRunning)
         return;
+    Timer1->stop();
     // A press while a pass runs asks it to stop; it never starts a second one.
     if (SortRunning) {
         Flag_Stop = true;
         Button1->setText(IdleCaption);
         return;
     }
+
+    const AutoModeWatch watch = watchAutoMode();
+    SortPassOutcome outcome;
+    const auto resume = qScopeGuard([&] { resumeAutoMode(watch, outcome); });
 
     const QString words = CriteriaWords(Criteria());
     const QString note = chk_AutoClose->isChecked() ? AutoCloseNote : QString();
@@ -75,6 +55,9 @@ void TForm1::SortivaneExecute(QObject*) {
         break;
     case 1:
         kind = QStringLiteral("Dossiers");
+        // The folder sort follows the working folder: a click may have moved
+        // the list to a parent, whose rows hold the working folder itself.
+        JvDirectoryListBox1->setDirectory(JvDirectoryEdit1->directory());
         count = JvDirectoryListBox1->count() - JvDirectoryListBox1->itemIndex() - 1;
         break;
     default:
@@ -89,8 +72,16 @@ void TForm1::SortivaneExecute(QObject*) {
                      mtConfirmation))
         return;
 
-    if (PageControl_Fichiers->currentIndex() == 0)
-        RangerFichiers();
+    switch (PageControl_Fichiers->currentIndex()) {
+    case 0:
+        outcome = RangerFichiers();
+        break;
+    case 1:
+        outcome = RangerDossiers();
+        break;
+    default:
+        break;
+    }
 
     if (chk_AutoClose->isChecked()) {
         INI_Save->trigger();
@@ -98,7 +89,8 @@ void TForm1::SortivaneExecute(QObject*) {
     }
 }
 
-void TForm1::RangerFichiers() {
+SortPassOutcome TForm1::RangerFichiers() {
+    SortPassOutcome outcome;
     SortRunning = true;
     Button1->setText(RunningCaption);
     Flag_Stop = false;
@@ -149,7 +141,7 @@ void TForm1::RangerFichiers() {
             continue;
         if (target.kind == SortTarget::NoTarget) {
             ShowTypedMessage(NoTargetWarning, mtWarning);
-            return;
+            return outcome;
         }
 
         const QString targetFolder = TargetFolderOf(folder, target.subPath);
@@ -159,8 +151,9 @@ void TForm1::RangerFichiers() {
             continue;
         }
         if (chk_MOUCHARD->isChecked())
-            logSortedFile(folder, name, targetFolder);
+            LogSortedFile(folder, name, targetFolder);
         SendToRecycleBin(fullPath);
+        ++outcome.moved;
 
         JvStatusBar1->setPanelText(0, RunningCountText(rowCount - row - ignored, ignored));
         JvStatusBar1->setPanelText(1, TargetPanelText(target.subPath));
@@ -168,13 +161,15 @@ void TForm1::RangerFichiers() {
         if (Flag_Stop) {
             MessageDialog::messageDlg(StopText, mtInformation, mbOK);
             JvStatusBar1->setPanelText(0, RemainingText(row));
-            return;
+            return outcome;
         }
     }
+    outcome.reachedEnd = true;
 
     if (!chk_AUTO->isChecked() && chk_Dialogs->isChecked())
         MessageDialog::messageDlg(SummaryText(rowCount - ignored, ignored), mtInformation, mbOK);
     JvFileListBox1->reread();
     if (!chk_AUTO->isChecked())
         ShellOpen::openFolder(folder, this);
+    return outcome;
 }
