@@ -2,8 +2,8 @@
 #include "Unit1.h"
 
 #include "AppControl.h"
+#include "CopiedFiles.h"
 #include "DateTimeValue.h"
-#include "FolderRules.h"
 #include "MessageDialog.h"
 #include "PathText.h"
 #include "RepaintPacer.h"
@@ -11,37 +11,11 @@
 #include "tovu_DIR.h"
 #include "tovu_Dialogs.h"
 #include "tovu_FILE.h"
-#include "tovu_WIN.h"
 #include "tovu_ini.h"
 
 #include <QAction>
 #include <QScopeGuard>
 #include <QTimer>
-
-namespace {
-
-// Every log entry goes through here, so that how far each write is carried
-// to the disk is decided in one place: handed to the system before the source
-// goes to the trash, without waiting on the device for each file.
-void writeLogEntry(const QString& Section, const QString& Key, const QString& Value,
-                   const QString& LogFile) {
-    WriteIniString(Section, Key, Value, LogFile, IniDurability::Written);
-}
-
-// The two entries of a sorted file: where it went today, and what was sorted
-// today. A failed write raises, and the sort ends with the source still in
-// place beside its copy.
-void logSortedFile(const QString& WorkingFolder, const QString& Name, const QString& TargetFolder) {
-    const QString logFolder = LogFolderOf(WorkingFolder);
-    CreateDir(logFolder);
-    const QLocale locale = QLocale::system();
-    const QDate today = QDate::currentDate();
-    writeLogEntry(TraceSection(Name), ShortDate(today, locale), TargetFolder,
-                  logFolder + TraceLogName);
-    writeLogEntry(JournalDate(today, locale), Name, JournalValue(Name), logFolder + JournalLogName);
-}
-
-} // namespace
 
 void TForm1::FormKeyPress(QObject*, QChar&) {
     Flag_Stop = true;
@@ -131,6 +105,7 @@ void TForm1::RangerFichiers() {
     Gauge1->show();
 
     const QString programName = GetUpperExeName();
+    CopiedFiles copied(folder);
     int ignored = 0;
     for (int row = rowCount - 1; row >= 0; --row) {
         if (row < JvFileListBox1->count())
@@ -148,6 +123,7 @@ void TForm1::RangerFichiers() {
         if (target.kind == SortTarget::Undated)
             continue;
         if (target.kind == SortTarget::NoTarget) {
+            copied.write();
             ShowTypedMessage(NoTargetWarning, mtWarning);
             return;
         }
@@ -155,23 +131,25 @@ void TForm1::RangerFichiers() {
         const QString targetFolder = TargetFolderOf(folder, target.subPath);
         CreateDir(targetFolder);
         if (!CopyFileTo(fullPath, targetFolder + QLatin1Char('/') + name)) {
+            copied.write();
             MessageDialog::showMessage(CopyFailedText(name, targetFolder));
             continue;
         }
-        if (chk_MOUCHARD->isChecked())
-            logSortedFile(folder, name, targetFolder);
-        SendToRecycleBin(fullPath);
+        copied.add(fullPath, name, targetFolder, chk_MOUCHARD->isChecked(), QDate::currentDate());
+        copied.writeWhenDue();
 
         JvStatusBar1->setPanelText(0, RunningCountText(rowCount - row - ignored, ignored));
         JvStatusBar1->setPanelText(1, TargetPanelText(target.subPath));
         AppControl::processMessages();
         if (Flag_Stop) {
+            copied.write();
             MessageDialog::messageDlg(StopText, mtInformation, mbOK);
             JvStatusBar1->setPanelText(0, RemainingText(row));
             return;
         }
     }
 
+    copied.write();
     if (!chk_AUTO->isChecked() && chk_Dialogs->isChecked())
         MessageDialog::messageDlg(SummaryText(rowCount - ignored, ignored), mtInformation, mbOK);
     JvFileListBox1->reread();

@@ -1,5 +1,7 @@
 #include "WindowFixture.h"
 
+#include "CopiedFiles.h"
+
 #include "AppControl.h"
 #include "DateTimeValue.h"
 #include "FileSizeLimit.h"
@@ -541,4 +543,44 @@ TEST_F(Unit1SortTest, ANameThatIsNotUtf8IsSortedAndLoggedByItsBytes) {
     EXPECT_EQ(
         ReadIniString(JournalDate(QDate::currentDate(), locale), name, "?", logs + "_JOURNAL.LOG"),
         ".jpg");
+}
+
+TEST_F(Unit1SortTest, ACopiedFileGoesToTheTrashOnlyOnceItsLogEntriesAreWritten) {
+    put(inbox, {"a.jpg", "b.jpg", "c.jpg", "d.jpg"}, QDate(2024, 3, 7));
+    const QDate day(2024, 3, 7);
+    const QString logs = inbox + "/SORTIVANEPARDATE_LOG/";
+    const QString target = inbox + "/2024";
+    const QString shortDay = ShortDate(day, QLocale::system());
+    CopiedFiles copied(inbox);
+
+    copied.add(inbox + "/a.jpg", "a.jpg", target, true, day);
+    copied.writeWhenDue();
+    EXPECT_EQ(trashedContents(inbox + "/a.jpg"), QList<QByteArray>{"a.jpg"})
+        << "the first file is written at once";
+    EXPECT_EQ(ReadIniString("a", shortDay, "?", logs + "_TRACE.LOG"), target);
+
+    // The next ones wait together, beside their copies, until written.
+    copied.add(inbox + "/b.jpg", "b.jpg", target, true, day);
+    copied.add(inbox + "/c.jpg", "c.jpg", target, false, day);
+    EXPECT_TRUE(QFile::exists(inbox + "/b.jpg"));
+    EXPECT_EQ(ReadIniString("b", shortDay, "?", logs + "_TRACE.LOG"), "?");
+    copied.write();
+    EXPECT_EQ(ReadIniString("b", shortDay, "?", logs + "_TRACE.LOG"), target);
+    EXPECT_EQ(
+        ReadIniString(JournalDate(day, QLocale::system()), "b.jpg", "?", logs + "_JOURNAL.LOG"),
+        ".jpg");
+    EXPECT_EQ(ReadIniString("c", shortDay, "?", logs + "_TRACE.LOG"), "?") << "logged off";
+    EXPECT_EQ(trashedContents(inbox + "/b.jpg"), QList<QByteArray>{"b.jpg"});
+    EXPECT_EQ(trashedContents(inbox + "/c.jpg"), QList<QByteArray>{"c.jpg"});
+
+    // A log that cannot be written keeps the waiting source where it is.
+    copied.add(inbox + "/d.jpg", "d.jpg", target, true, day);
+    const QByteArray trace = readText(logs + "_TRACE.LOG");
+    {
+        FileSizeLimit full(16);
+        EXPECT_THROW(copied.write(), EIniFileException);
+    }
+    EXPECT_EQ(readText(inbox + "/d.jpg"), "d.jpg");
+    EXPECT_TRUE(trashedFrom(inbox + "/d.jpg").isEmpty());
+    EXPECT_EQ(readText(logs + "_TRACE.LOG"), trace);
 }
