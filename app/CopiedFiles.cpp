@@ -2,6 +2,7 @@
 
 #include "FolderRules.h"
 #include "SortRules.h"
+#include "UserLocale.h"
 #include "tovu_DIR.h"
 #include "tovu_WIN.h"
 
@@ -25,7 +26,7 @@ void CopiedFiles::add(const QString& Source, const QString& Name, const QString&
     sources_.append(Source);
     if (!Logged)
         return;
-    const QLocale locale = QLocale::system();
+    const QLocale locale = UserLocale::current();
     trace_.append({TraceSection(Name), ShortDate(Day, locale), TargetFolder});
     journal_.append({JournalDate(Day, locale), Name, JournalValue(Name)});
 }

@@ -10,11 +10,13 @@
 #include "QtPrinters.h"
 #include "SortRules.h"
 #include "TreeFixture.h"
+#include "UserLocale.h"
 #include "tovu_FILE.h"
 #include "tovu_ini.h"
 
 #include <QAction>
 #include <QFile>
+#include <QScopeGuard>
 #include <QTest>
 #include <QTimer>
 
@@ -441,14 +443,19 @@ TEST_F(Unit1SortTest, LogsTellWhereEachFileWentAndWhatWasSortedToday) {
     put(inbox, {"notes"}, QDate(2022, 2, 2));
     put(inbox, {"A.doc"}, QDate(2023, 3, 3));
     put(inbox, {"a.txt"}, QDate(2024, 4, 4));
+    QLocale::setDefault(QLocale(QLocale::French, QLocale::France));
+    const auto restore = qScopeGuard([] { QLocale::setDefault(QLocale::system()); });
     TForm1& window = startOn(inbox);
     sortConfirmed(window);
 
     // The walk goes from the last row up: notes, a.txt, then A.doc, whose
     // target replaces a.txt's in their shared section.
-    const QLocale locale = QLocale::system();
+    const QLocale locale = UserLocale::current();
     const QString logs = inbox + "/SORTIVANEPARDATE_LOG/";
-    const QString today = ShortDate(QDate::currentDate(), locale);
+    const QString today = QDate::currentDate().toString("dd/MM/yyyy");
+    EXPECT_EQ(JournalDate(QDate::currentDate(), locale),
+              today + " (" + QLocale(QLocale::French).dayName(QDate::currentDate().dayOfWeek()) +
+                  ")");
     EXPECT_EQ(filledLines(logs + "_TRACE.LOG"),
               (QStringList{"[notes]", today + "=" + inbox + "/2022", "[a]",
                            today + "=" + inbox + "/2023"}));
@@ -536,7 +543,7 @@ TEST_F(Unit1SortTest, ANameThatIsNotUtf8IsSortedAndLoggedByItsBytes) {
     EXPECT_FALSE(tree::exists(FileSystem::encode(inbox) + "/" + bytes));
     EXPECT_EQ(trashedContents(inbox + "/" + name), QList<QByteArray>{bytes});
     const QString logs = inbox + "/SORTIVANEPARDATE_LOG/";
-    const QLocale locale = QLocale::system();
+    const QLocale locale = UserLocale::current();
     EXPECT_EQ(ReadIniString(TraceSection(name), ShortDate(QDate::currentDate(), locale), "",
                             logs + "_TRACE.LOG"),
               inbox + "/" + FileSystem::decode("\x82"));
@@ -550,7 +557,7 @@ TEST_F(Unit1SortTest, ACopiedFileGoesToTheTrashOnlyOnceItsLogEntriesAreWritten) 
     const QDate day(2024, 3, 7);
     const QString logs = inbox + "/SORTIVANEPARDATE_LOG/";
     const QString target = inbox + "/2024";
-    const QString shortDay = ShortDate(day, QLocale::system());
+    const QString shortDay = ShortDate(day, UserLocale::current());
     CopiedFiles copied(inbox);
 
     copied.add(inbox + "/a.jpg", "a.jpg", target, true, day);
@@ -567,7 +574,7 @@ TEST_F(Unit1SortTest, ACopiedFileGoesToTheTrashOnlyOnceItsLogEntriesAreWritten) 
     copied.write();
     EXPECT_EQ(ReadIniString("b", shortDay, "?", logs + "_TRACE.LOG"), target);
     EXPECT_EQ(
-        ReadIniString(JournalDate(day, QLocale::system()), "b.jpg", "?", logs + "_JOURNAL.LOG"),
+        ReadIniString(JournalDate(day, UserLocale::current()), "b.jpg", "?", logs + "_JOURNAL.LOG"),
         ".jpg");
     EXPECT_EQ(ReadIniString("c", shortDay, "?", logs + "_TRACE.LOG"), "?") << "logged off";
     EXPECT_EQ(trashedContents(inbox + "/b.jpg"), QList<QByteArray>{"b.jpg"});
