@@ -94,7 +94,7 @@ SortPassOutcome TForm1::RangerDossiers() {
             List_Range.append(name);
         }
         if (chk_MOUCHARD->isChecked())
-            LogSortedFolder(root, name, targetFolder);
+            LogSortedFolder(root, name, targetFolder, QDate::currentDate());
 
         JvStatusBar1->setPanelText(0, FolderRunningCountText(outcome.moved, ignored));
         AppControl::processMessages();

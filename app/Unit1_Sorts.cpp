@@ -2,16 +2,15 @@
 #include "Unit1.h"
 
 #include "AppControl.h"
+#include "CopiedFiles.h"
 #include "DateTimeValue.h"
 #include "MessageDialog.h"
 #include "PathText.h"
 #include "RepaintPacer.h"
 #include "ShellOpen.h"
-#include "SortLogs.h"
 #include "tovu_DIR.h"
 #include "tovu_Dialogs.h"
 #include "tovu_FILE.h"
-#include "tovu_WIN.h"
 #include "tovu_ini.h"
 
 #include <QAction>
@@ -123,6 +122,7 @@ SortPassOutcome TForm1::RangerFichiers() {
     Gauge1->show();
 
     const QString programName = GetUpperExeName();
+    CopiedFiles copied(folder);
     int ignored = 0;
     for (int row = rowCount - 1; row >= 0; --row) {
         if (row < JvFileListBox1->count())
@@ -140,6 +140,7 @@ SortPassOutcome TForm1::RangerFichiers() {
         if (target.kind == SortTarget::Undated)
             continue;
         if (target.kind == SortTarget::NoTarget) {
+            copied.write();
             ShowTypedMessage(NoTargetWarning, mtWarning);
             return outcome;
         }
@@ -147,18 +148,19 @@ SortPassOutcome TForm1::RangerFichiers() {
         const QString targetFolder = TargetFolderOf(folder, target.subPath);
         CreateDir(targetFolder);
         if (!CopyFileTo(fullPath, targetFolder + QLatin1Char('/') + name)) {
+            copied.write();
             MessageDialog::showMessage(CopyFailedText(name, targetFolder));
             continue;
         }
-        if (chk_MOUCHARD->isChecked())
-            LogSortedFile(folder, name, targetFolder);
-        SendToRecycleBin(fullPath);
+        copied.add(fullPath, name, targetFolder, chk_MOUCHARD->isChecked(), QDate::currentDate());
+        copied.writeWhenDue();
         ++outcome.moved;
 
         JvStatusBar1->setPanelText(0, RunningCountText(rowCount - row - ignored, ignored));
         JvStatusBar1->setPanelText(1, TargetPanelText(target.subPath));
         AppControl::processMessages();
         if (Flag_Stop) {
+            copied.write();
             MessageDialog::messageDlg(StopText, mtInformation, mbOK);
             JvStatusBar1->setPanelText(0, RemainingText(row));
             return outcome;
@@ -166,6 +168,7 @@ SortPassOutcome TForm1::RangerFichiers() {
     }
     outcome.reachedEnd = true;
 
+    copied.write();
     if (!chk_AUTO->isChecked() && chk_Dialogs->isChecked())
         MessageDialog::messageDlg(SummaryText(rowCount - ignored, ignored), mtInformation, mbOK);
     JvFileListBox1->reread();

@@ -59,6 +59,13 @@ void WriteIniString(const QString& Section, const QString& Key, const QString& V
         throw EIniFileException::writeFailed(path);
 }
 
+void WriteIniEntries(const QList<IniEntry>& Entries, const QString& IniPath,
+                     IniDurability Durability) {
+    const QString path = settingsPath(IniPath);
+    if (!IniProfile::writeStrings(path, Entries, nullptr, Durability))
+        throw EIniFileException::writeFailed(path);
+}
+
 QString ReadIniString(const QString& Section, const QString& Key, const QString& Default,
                       const QString& IniPath) {
     return IniProfile::readString(settingsPath(IniPath), Section, Key, Default)

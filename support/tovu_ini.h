@@ -2,6 +2,7 @@
 
 #include "Exception.h"
 #include "IniDurability.h"
+#include "IniProfile.h"
 
 #include <QString>
 #include <QStringList>
@@ -38,6 +39,10 @@ QString GetDefaultIniPath();
 // written once per sorted file, may ask only for Written.
 void WriteIniString(const QString& Section, const QString& Key, const QString& Value,
                     const QString& IniPath, IniDurability Durability = IniDurability::Flushed);
+// Several values at once, in their order, as that many WriteIniString calls
+// would store them, with one change of the file: all of them or none.
+void WriteIniEntries(const QList<IniEntry>& Entries, const QString& IniPath,
+                     IniDurability Durability = IniDurability::Flushed);
 // The stored value (an empty one included), else Default; at most 2047 characters.
 QString ReadIniString(const QString& Section, const QString& Key, const QString& Default,
                       const QString& IniPath);

@@ -290,10 +290,16 @@ struct ParsedFile {
 
     void insertLine(int at, int section, const QString& line, QByteArray written) {
         const qsizetype growth = written.size() - bytes.size();
-        lines.insert(at, line);
         lineStarts.insert(at, lineStarts[at]);
         shiftStarts(at + 1, growth);
         bytes = std::move(written);
+        insertIndexedLine(at, section, line);
+    }
+
+    // A new last key of `section` before line `at`, in the lines and the index
+    // only (the kept bytes then no longer match).
+    void insertIndexedLine(int at, int section, const QString& line) {
+        lines.insert(at, line);
         sections[section].end += 1;
         noteKey(sections[section], at);
         for (qsizetype s = section + 1; s < sections.size(); ++s) {
@@ -302,13 +308,17 @@ struct ParsedFile {
         }
     }
 
+    // A line at the end, in the lines and the index only.
+    void addLine(const QString& line) {
+        lines.append(line);
+        noteLine(int(lines.size() - 1));
+    }
+
     // The bookkeeping of lines appended at the end; `added` is their encoding.
     void appendLines(const QStringList& newLines, const QByteArray& added,
                      const QList<qsizetype>& addedStarts) {
-        for (const QString& line : newLines) {
-            lines.append(line);
-            noteLine(int(lines.size() - 1));
-        }
+        for (const QString& line : newLines)
+            addLine(line);
         if (!encoded)
             return;
         const qsizetype base = lineStarts.takeLast();
@@ -455,6 +465,67 @@ SafeFile::AppendResult appendLines(ParsedFile& file, const QString& path, const 
     return result;
 }
 
+// One entry in its stored form.
+struct Entry {
+    QString section; // stored
+    QString foldedSection;
+    QString foldedKey;
+    QString value; // stored
+    QString keyLine;
+};
+
+Entry storedEntry(const QString& section, const QString& key, const QString& value) {
+    Entry entry;
+    entry.section = storedForm(section, Role::Section);
+    const QString storedKey = storedForm(key, Role::Key);
+    entry.value = storedForm(value, Role::Value);
+    entry.foldedSection = entry.section.toCaseFolded();
+    entry.foldedKey = storedKey.toCaseFolded();
+    entry.keyLine = storedKey + u'=' + entry.value;
+    return entry;
+}
+
+// Where an entry goes in the file as it stands: nowhere when the file holds it
+// already, in place of its key's line, as a new last key of a section that is
+// not at the end of the file, or at the end of the file (a new last key of the
+// last section, or a new section).
+struct Placement {
+    enum Kind { Unchanged, Replace, Insert, Append } kind = Unchanged;
+    int at = -1;       // the line replaced, or the line the new key goes before
+    int section = -1;  // the section a key is inserted into
+    QStringList lines; // the new line, or the lines added at the end
+};
+
+Placement placementOf(const ParsedFile& file, const Entry& entry) {
+    Placement place;
+    const int s = file.sectionNamed(entry.foldedSection);
+    if (s < 0) {
+        place.kind = Placement::Append;
+        place.lines << u'[' + entry.section + u']' << entry.keyLine;
+        return place;
+    }
+    const Section& found = file.sections[s];
+    if (const int k = found.lineOf(entry.foldedKey); k >= 0) {
+        const QString& old = file.lines[k];
+        const QString line =
+            trimBlanks(QStringView(old).left(old.indexOf(u'='))) + u'=' + entry.value;
+        if (line != old) {
+            place.kind = Placement::Replace;
+            place.at = k;
+            place.lines << line;
+        }
+        return place;
+    }
+    int at = found.end;
+    while (at > found.header + 1 && isBlankLine(file.lines[at - 1]))
+        --at;
+    place.kind = at < file.lines.size() ? Placement::Insert : Placement::Append;
+    place.at = at;
+    place.section = s;
+    place.lines << entry.keyLine;
+    return place;
+}
+
 } // namespace
 
 QString IniProfile::readString(const QString& path, const QString& section, const QString& key,
@@ -474,17 +545,12 @@ QString IniProfile::readString(const QString& path, const QString& section, cons
 
 bool IniProfile::writeString(const QString& path, const QString& section, const QString& key,
                              const QString& value, QString* error, IniDurability durability) {
-    const QString storedSection = storedForm(section, Role::Section);
-    const QString storedKey = storedForm(key, Role::Key);
-    const QString storedValue = storedForm(value, Role::Value);
-    const QString foldedSection = storedSection.toCaseFolded();
-    const QString foldedKey = storedKey.toCaseFolded();
-    const QString keyLine = storedKey + u'=' + storedValue;
     if (path.isEmpty()) {
         if (error)
             *error = qt_error_string(ENOENT);
         return false;
     }
+    const Entry entry = storedEntry(section, key, value);
 
     // Another program may change the file between our check and our append;
     // then the file is read again and the write decided anew.
@@ -493,33 +559,87 @@ bool IniProfile::writeString(const QString& path, const QString& section, const 
         if (!file)
             return false;
 
-        QStringList added; // lines that go at the end of the file
-        const int s = file->sectionNamed(foldedSection);
-        if (s >= 0) {
-            const Section& found = file->sections[s];
-            const int k = found.lineOf(foldedKey);
-            if (k >= 0) {
-                const QString& old = file->lines[k];
-                const QString line =
-                    trimBlanks(QStringView(old).left(old.indexOf(u'='))) + u'=' + storedValue;
-                if (line == old)
-                    return true;
-                return rewriteLine(*file, path, k, -1, line, error, durability);
-            }
-            int at = found.end;
-            while (at > found.header + 1 && isBlankLine(file->lines[at - 1]))
-                --at;
-            if (at < file->lines.size())
-                return rewriteLine(*file, path, at, s, keyLine, error, durability);
-            added << keyLine;
-        } else if (file->exists) {
-            added << u'[' + storedSection + u']' << keyLine;
-        } else {
-            return createFile(*file, path, {u'[' + storedSection + u']', keyLine}, error,
-                              durability);
+        const Placement place = placementOf(*file, entry);
+        switch (place.kind) {
+        case Placement::Unchanged:
+            return true;
+        case Placement::Replace:
+            return rewriteLine(*file, path, place.at, -1, place.lines.first(), error, durability);
+        case Placement::Insert:
+            return rewriteLine(*file, path, place.at, place.section, place.lines.first(), error,
+                               durability);
+        case Placement::Append:
+            if (!file->exists)
+                return createFile(*file, path, place.lines, error, durability);
+            break;
         }
 
-        switch (appendLines(*file, path, added, error)) {
+        switch (appendLines(*file, path, place.lines, error)) {
+        case SafeFile::AppendResult::Done:
+            return true;
+        case SafeFile::AppendResult::Changed:
+            continue;
+        case SafeFile::AppendResult::Failed:
+            return false;
+        }
+    }
+    if (error)
+        *error = QStringLiteral("le fichier change sans cesse");
+    return false;
+}
+
+bool IniProfile::writeStrings(const QString& path, const QList<IniEntry>& entries, QString* error,
+                              IniDurability durability) {
+    if (entries.size() == 1)
+        return writeString(path, entries[0].section, entries[0].key, entries[0].value, error,
+                           durability);
+    if (path.isEmpty()) {
+        if (error)
+            *error = qt_error_string(ENOENT);
+        return false;
+    }
+    QList<Entry> stored;
+    stored.reserve(entries.size());
+    for (const IniEntry& entry : entries)
+        stored.append(storedEntry(entry.section, entry.key, entry.value));
+
+    for (int attempt = 0; attempt < 5; ++attempt) {
+        ParsedFile* file = load(path, error);
+        if (!file)
+            return false;
+
+        // The entries go one after the other into a copy of the file, as so
+        // many single writes would put them; the file on disk is then
+        // changed once.
+        ParsedFile work = *file;
+        bool changed = false;
+        bool onlyAdded = file->exists;
+        for (const Entry& entry : std::as_const(stored)) {
+            const Placement place = placementOf(work, entry);
+            switch (place.kind) {
+            case Placement::Unchanged:
+                continue;
+            case Placement::Replace:
+                work.lines[place.at] = place.lines.first();
+                onlyAdded = false;
+                break;
+            case Placement::Insert:
+                work.insertIndexedLine(place.at, place.section, place.lines.first());
+                onlyAdded = false;
+                break;
+            case Placement::Append:
+                for (const QString& line : place.lines)
+                    work.addLine(line);
+                break;
+            }
+            changed = true;
+        }
+        if (!changed)
+            return true;
+        if (!onlyAdded)
+            return createFile(*file, path, work.lines, error, durability);
+
+        switch (appendLines(*file, path, work.lines.mid(file->lines.size()), error)) {
         case SafeFile::AppendResult::Done:
             return true;
         case SafeFile::AppendResult::Changed:

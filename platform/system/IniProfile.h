@@ -2,6 +2,7 @@
 
 #include "IniDurability.h"
 
+#include <QList>
 #include <QString>
 
 // Values kept in INI files: one read or one write of a key in a section.
@@ -34,6 +35,13 @@
 // reversible form, so a read gives back exactly what was written.
 //
 // One thread only: the user-interface thread.
+// One value to write: `value` under `key` in `section`.
+struct IniEntry {
+    QString section;
+    QString key;
+    QString value;
+};
+
 class IniProfile {
 public:
     // The value of `key` in `section`, or `defaultValue` when the file, the
@@ -46,4 +54,10 @@ public:
     static bool writeString(const QString& path, const QString& section, const QString& key,
                             const QString& value, QString* error = nullptr,
                             IniDurability durability = IniDurability::Flushed);
+
+    // Stores the entries in their order, as that many writeString calls would,
+    // with one change of the file on disk: all of them or none.
+    static bool writeStrings(const QString& path, const QList<IniEntry>& entries,
+                             QString* error = nullptr,
+                             IniDurability durability = IniDurability::Flushed);
 };

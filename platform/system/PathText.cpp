@@ -1,16 +1,14 @@
 #include "PathText.h"
 
+#include "UserLocale.h"
+
 #include <QCollator>
 #include <QLocale>
 
 namespace {
 
 QCollator caseBlindCollator(const QLocale& locale) {
-    // The C locale has no dictionary order (Qt compares its texts code point
-    // by code point, which puts "été" after "z"): a machine set to no
-    // language gets the order of the program's own language.
-    QCollator collator(locale.language() == QLocale::C ? QLocale(QLocale::French, QLocale::France)
-                                                       : locale);
+    QCollator collator(locale);
     collator.setCaseSensitivity(Qt::CaseInsensitive);
     return collator;
 }
@@ -18,9 +16,9 @@ QCollator caseBlindCollator(const QLocale& locale) {
 // A collator is costly to build and a sort compares many times: keep one per
 // thread, built anew only when the default locale has changed.
 const QCollator& nameCollator() {
-    thread_local QLocale locale;
+    thread_local QLocale locale = UserLocale::current();
     thread_local QCollator collator = caseBlindCollator(locale);
-    const QLocale current;
+    const QLocale current = UserLocale::current();
     if (current != locale) {
         locale = current;
         collator = caseBlindCollator(current);

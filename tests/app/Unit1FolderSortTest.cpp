@@ -2,10 +2,12 @@
 
 #include "AppControl.h"
 #include "Exception.h"
+#include "FileSizeLimit.h"
 #include "FileSystem.h"
 #include "QtPrinters.h"
 #include "SortRules.h"
 #include "TreeFixture.h"
+#include "UserLocale.h"
 #include "tovu_ini.h"
 
 #include <QAction>
@@ -245,13 +247,33 @@ TEST_F(Unit1FolderSortTest, AFailedMoveLeavesTheFolderWholeAndIsStillLogged) {
 
     // Both sub-folders are logged, in the order of the walk, under the
     // target's last name: the month.
-    const QLocale locale = QLocale::system();
+    const QLocale locale = UserLocale::current();
     const QString today = ShortDate(QDate::currentDate(), locale);
     EXPECT_EQ(filledLines(logs() + "DOSSIERS_TRACE.LOG"),
               (QStringList{"[cd]", "03=" + today, "[ab]", "03=" + today}));
     EXPECT_EQ(
         filledLines(logs() + "DOSSIERS_JOUR.LOG"),
         (QStringList{"[" + JournalDate(QDate::currentDate(), locale) + "]", "cd=03", "ab=03"}));
+}
+
+TEST_F(Unit1FolderSortTest, AFailedLogWriteEndsTheRunAndTheModeWithIt) {
+    subFolders(inbox, {"ab", "cd"}, QDate(2024, 3, 7));
+    TForm1& window = startOn(inbox);
+    // In automatic mode: no question; the error is a box, which ends the mode.
+    window.JvLED1Click(window.JvLED1);
+    {
+        FileSizeLimit full(16);
+        window.Button1->click();
+    }
+    ASSERT_EQ(boxes.shown.size(), 1);
+    EXPECT_EQ(boxes.shown[0].type, mtError);
+    EXPECT_EQ(boxes.shown[0].text, "Impossible d'écrire dans " + logs() + "DOSSIERS_TRACE.LOG");
+    EXPECT_EQ(textfiles::entriesOf(inbox + "/2024"), QStringList{"cd"});
+    EXPECT_EQ(readText(inbox + "/ab/f.txt"), "ab");
+    EXPECT_TRUE(shell.opened.isEmpty());
+    EXPECT_FALSE(window.chk_AUTO->isChecked() || window.JvLED1->active() ||
+                 window.Timer1->isActive());
+    expectIdle(window);
 }
 
 TEST_F(Unit1FolderSortTest, AStopEndsTheRunAfterTheFolderBeingMoved) {
@@ -297,7 +319,7 @@ TEST_F(Unit1FolderSortTest, TheLogFolderMetByTheWalkIsSortedAndMadeAnew) {
     // zz is moved and logged first; then the log folder itself is moved by its
     // letter, and the entry of that move goes into a new log folder.
     EXPECT_EQ(textfiles::entriesOf(inbox), (QStringList{"S", "SORTIVANEPARDATE_LOG", "z"}));
-    const QString today = ShortDate(QDate::currentDate(), QLocale::system());
+    const QString today = ShortDate(QDate::currentDate(), UserLocale::current());
     EXPECT_EQ(filledLines(inbox + "/S/SORTIVANEPARDATE_LOG/DOSSIERS_TRACE.LOG"),
               (QStringList{"[zz]", "z=" + today}));
     EXPECT_EQ(filledLines(logs() + "DOSSIERS_TRACE.LOG"),
@@ -399,7 +421,7 @@ TEST_F(Unit1FolderSortTest, ANameThatIsNotUtf8IsSortedAndLoggedByItsBytes) {
               "1 dossiers rangés\r\n\r\n\uFFFDt\uFFFD\r\n\r\n\r\n0 dossiers ignorés\r\n\r\n");
     EXPECT_EQ(tree::readAll(FileSystem::encode(inbox) + "/\x82/" + bytes + "/f.txt"), bytes);
     EXPECT_FALSE(tree::exists(FileSystem::encode(inbox) + "/" + bytes));
-    const QLocale locale = QLocale::system();
+    const QLocale locale = UserLocale::current();
     const QString letter = FileSystem::decode("\x82");
     EXPECT_EQ(ReadIniString(TraceSection(name), letter, "", logs() + "DOSSIERS_TRACE.LOG"),
               ShortDate(QDate::currentDate(), locale));

@@ -1,5 +1,7 @@
 #include "WindowFixture.h"
 
+#include "CopiedFiles.h"
+
 #include "AppControl.h"
 #include "DateTimeValue.h"
 #include "FileSizeLimit.h"
@@ -8,11 +10,13 @@
 #include "QtPrinters.h"
 #include "SortRules.h"
 #include "TreeFixture.h"
+#include "UserLocale.h"
 #include "tovu_FILE.h"
 #include "tovu_ini.h"
 
 #include <QAction>
 #include <QFile>
+#include <QScopeGuard>
 #include <QTest>
 #include <QTimer>
 
@@ -440,14 +444,19 @@ TEST_F(Unit1SortTest, LogsTellWhereEachFileWentAndWhatWasSortedToday) {
     put(inbox, {"notes"}, QDate(2022, 2, 2));
     put(inbox, {"A.doc"}, QDate(2023, 3, 3));
     put(inbox, {"a.txt"}, QDate(2024, 4, 4));
+    QLocale::setDefault(QLocale(QLocale::French, QLocale::France));
+    const auto restore = qScopeGuard([] { QLocale::setDefault(QLocale::system()); });
     TForm1& window = startOn(inbox);
     sortConfirmed(window);
 
     // The walk goes from the last row up: notes, a.txt, then A.doc, whose
     // target replaces a.txt's in their shared section.
-    const QLocale locale = QLocale::system();
+    const QLocale locale = UserLocale::current();
     const QString logs = inbox + "/SORTIVANEPARDATE_LOG/";
-    const QString today = ShortDate(QDate::currentDate(), locale);
+    const QString today = QDate::currentDate().toString("dd/MM/yyyy");
+    EXPECT_EQ(JournalDate(QDate::currentDate(), locale),
+              today + " (" + QLocale(QLocale::French).dayName(QDate::currentDate().dayOfWeek()) +
+                  ")");
     EXPECT_EQ(filledLines(logs + "_TRACE.LOG"),
               (QStringList{"[notes]", today + "=" + inbox + "/2022", "[a]",
                            today + "=" + inbox + "/2023"}));
@@ -535,11 +544,51 @@ TEST_F(Unit1SortTest, ANameThatIsNotUtf8IsSortedAndLoggedByItsBytes) {
     EXPECT_FALSE(tree::exists(FileSystem::encode(inbox) + "/" + bytes));
     EXPECT_EQ(trashedContents(inbox + "/" + name), QList<QByteArray>{bytes});
     const QString logs = inbox + "/SORTIVANEPARDATE_LOG/";
-    const QLocale locale = QLocale::system();
+    const QLocale locale = UserLocale::current();
     EXPECT_EQ(ReadIniString(TraceSection(name), ShortDate(QDate::currentDate(), locale), "",
                             logs + "_TRACE.LOG"),
               inbox + "/" + FileSystem::decode("\x82"));
     EXPECT_EQ(
         ReadIniString(JournalDate(QDate::currentDate(), locale), name, "?", logs + "_JOURNAL.LOG"),
         ".jpg");
+}
+
+TEST_F(Unit1SortTest, ACopiedFileGoesToTheTrashOnlyOnceItsLogEntriesAreWritten) {
+    put(inbox, {"a.jpg", "b.jpg", "c.jpg", "d.jpg"}, QDate(2024, 3, 7));
+    const QDate day(2024, 3, 7);
+    const QString logs = inbox + "/SORTIVANEPARDATE_LOG/";
+    const QString target = inbox + "/2024";
+    const QString shortDay = ShortDate(day, UserLocale::current());
+    CopiedFiles copied(inbox);
+
+    copied.add(inbox + "/a.jpg", "a.jpg", target, true, day);
+    copied.writeWhenDue();
+    EXPECT_EQ(trashedContents(inbox + "/a.jpg"), QList<QByteArray>{"a.jpg"})
+        << "the first file is written at once";
+    EXPECT_EQ(ReadIniString("a", shortDay, "?", logs + "_TRACE.LOG"), target);
+
+    // The next ones wait together, beside their copies, until written.
+    copied.add(inbox + "/b.jpg", "b.jpg", target, true, day);
+    copied.add(inbox + "/c.jpg", "c.jpg", target, false, day);
+    EXPECT_TRUE(QFile::exists(inbox + "/b.jpg"));
+    EXPECT_EQ(ReadIniString("b", shortDay, "?", logs + "_TRACE.LOG"), "?");
+    copied.write();
+    EXPECT_EQ(ReadIniString("b", shortDay, "?", logs + "_TRACE.LOG"), target);
+    EXPECT_EQ(
+        ReadIniString(JournalDate(day, UserLocale::current()), "b.jpg", "?", logs + "_JOURNAL.LOG"),
+        ".jpg");
+    EXPECT_EQ(ReadIniString("c", shortDay, "?", logs + "_TRACE.LOG"), "?") << "logged off";
+    EXPECT_EQ(trashedContents(inbox + "/b.jpg"), QList<QByteArray>{"b.jpg"});
+    EXPECT_EQ(trashedContents(inbox + "/c.jpg"), QList<QByteArray>{"c.jpg"});
+
+    // A log that cannot be written keeps the waiting source where it is.
+    copied.add(inbox + "/d.jpg", "d.jpg", target, true, day);
+    const QByteArray trace = readText(logs + "_TRACE.LOG");
+    {
+        FileSizeLimit full(16);
+        EXPECT_THROW(copied.write(), EIniFileException);
+    }
+    EXPECT_EQ(readText(inbox + "/d.jpg"), "d.jpg");
+    EXPECT_TRUE(trashedFrom(inbox + "/d.jpg").isEmpty());
+    EXPECT_EQ(readText(logs + "_TRACE.LOG"), trace);
 }

@@ -252,8 +252,9 @@ void touch(const QString& path) {
 // Each sequence is written three times: flushed, only written, and read
 // afresh before every write. The later writes of a sequence land on the
 // copy kept from the earlier ones, so all three must give the same bytes.
-TEST_F(IniProfileTest, EveryDurabilityAndAFreshReadGiveTheSameBytes) {
-    const SequenceCase cases[] = {
+// Sequences of writes and the file they leave.
+const std::vector<SequenceCase>& sequenceCases() {
+    static const std::vector<SequenceCase> cases = {
         {"a tidied log",
          "; log\r\n[IMG_0001]\r\nd1=a\r\n\r\n[IMG_0002]\r\nd1=b\r\n\r\n[IMG_0003]\r\nd1=c\r\n",
          {{"img_0001", "d2", "x"},   // new key in the middle of the file
@@ -277,8 +278,12 @@ TEST_F(IniProfileTest, EveryDurabilityAndAFreshReadGiveTheSameBytes) {
          {{"B", "z", "2"}, {"A", "w", "3"}, {"A", "v", "4"}, {"B", "y", "5"}},
          "[A]\r\nx=1\r\nw=3\r\nv=4\r\n\r\n[B]\r\ny=5\r\nz=2\r\n"},
     };
+    return cases;
+}
+
+TEST_F(IniProfileTest, EveryDurabilityAndAFreshReadGiveTheSameBytes) {
     enum class Way { Flushed, Written, Fresh };
-    for (const SequenceCase& c : cases) {
+    for (const SequenceCase& c : sequenceCases()) {
         for (const textfiles::Encoding& e : textfiles::kEncodings) {
             if (!c.before && !e.mark.isEmpty())
                 continue;
@@ -325,6 +330,64 @@ TEST_F(IniProfileTest, EveryDurabilityAndAFreshReadGiveTheSameBytes) {
             }
         }
     }
+}
+
+TEST_F(IniProfileTest, SeveralEntriesAtOnceLeaveTheBytesOfSingleWrites) {
+    int n = 0;
+    for (const SequenceCase& c : sequenceCases()) {
+        // Every cut of the sequence into two batches, the whole of it included.
+        for (size_t cut = 0; cut <= c.writes.size(); ++cut) {
+            SCOPED_TRACE(std::string(c.what) + " / cut " + std::to_string(cut));
+            const QString path = file(QStringLiteral("batch-%1").arg(n++));
+            if (c.before) {
+                ASSERT_TRUE(writeBytes(path, c.before));
+            }
+            QList<IniEntry> first;
+            QList<IniEntry> second;
+            for (size_t i = 0; i < c.writes.size(); ++i) {
+                const Write& w = c.writes[i];
+                (i < cut ? first : second)
+                    .append({QString::fromUtf8(w.section), QString::fromUtf8(w.key),
+                             QString::fromUtf8(w.value)});
+            }
+            for (const QList<IniEntry>& batch : {first, second}) {
+                QString error;
+                ASSERT_TRUE(IniProfile::writeStrings(path, batch, &error, IniDurability::Written))
+                    << error.toStdString();
+            }
+            EXPECT_EQ(readBytes(path), QByteArray(c.after));
+            for (const Write& w : c.writes)
+                EXPECT_NE(IniProfile::readString(path, QString::fromUtf8(w.section),
+                                                 QString::fromUtf8(w.key), "?"),
+                          "?");
+        }
+    }
+}
+
+TEST_F(IniProfileTest, SeveralEntriesAtOnceChangeTheFileOnceOrNotAtAll) {
+    const QString path = file();
+    ASSERT_TRUE(IniProfile::writeString(path, "A", "x", "1"));
+    const quint64 created = inodeOf(path);
+    ASSERT_TRUE(
+        IniProfile::writeStrings(path, {{"B", "y", "2"}, {"b", "z", "3"}, {"C", "w", "4"}}));
+    EXPECT_EQ(inodeOf(path), created) << "additions at the end are appended";
+
+    const QByteArray before = readBytes(path);
+    {
+        FileSizeLimit limit(before.size() + 8);
+        QString error;
+        EXPECT_FALSE(IniProfile::writeStrings(
+            path, {{"A", "v", "inserted"}, {"C", "u", QString(64, QLatin1Char('u'))}}, &error,
+            IniDurability::Written));
+        EXPECT_FALSE(error.isEmpty());
+        EXPECT_EQ(readBytes(path), before) << "none of the entries";
+        EXPECT_FALSE(IniProfile::writeStrings(
+            path, {{"C", "t", "1"}, {"D", "s", QString(64, QLatin1Char('s'))}}, &error));
+        EXPECT_EQ(readBytes(path), before) << "a failed append is cut back whole";
+    }
+    EXPECT_EQ(entriesOf(tmp.path()), QStringList{"test.ini"}) << "no temporary file left";
+    ASSERT_TRUE(IniProfile::writeStrings(path, {{"A", "v", "5"}, {"C", "w", "6"}}));
+    EXPECT_EQ(readBytes(path), "[A]\r\nx=1\r\nv=5\r\n[B]\r\ny=2\r\nz=3\r\n[C]\r\nw=6\r\n");
 }
 
 TEST_F(IniProfileTest, FailedWriteLeavesTheOldFileWholeInEveryDurability) {
