@@ -42,8 +42,8 @@ void CopiedFiles::write() {
     written_ = true;
     if (!trace_.isEmpty()) {
         CreateDir(logFolder_);
-        // On disk before the sources go to the trash: the logs are written
-        // once per batch of files.
+        // Handed to the system before the sources go to the trash: the logs
+        // are written once per batch of files.
         WriteSortLog(trace_, logFolder_ + TraceLogName);
         trace_.clear();
         WriteSortLog(journal_, logFolder_ + JournalLogName);
