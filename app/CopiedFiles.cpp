@@ -1,6 +1,7 @@
 #include "CopiedFiles.h"
 
 #include "FolderRules.h"
+#include "SortLogs.h"
 #include "SortRules.h"
 #include "UserLocale.h"
 #include "tovu_DIR.h"
@@ -41,11 +42,11 @@ void CopiedFiles::write() {
     written_ = true;
     if (!trace_.isEmpty()) {
         CreateDir(logFolder_);
-        // Handed to the system before the sources go to the trash, without
-        // waiting on the device: the logs are written once per batch of files.
-        WriteIniEntries(trace_, logFolder_ + TraceLogName, IniDurability::Written);
+        // Handed to the system before the sources go to the trash: the logs
+        // are written once per batch of files.
+        WriteSortLog(trace_, logFolder_ + TraceLogName);
         trace_.clear();
-        WriteIniEntries(journal_, logFolder_ + JournalLogName, IniDurability::Written);
+        WriteSortLog(journal_, logFolder_ + JournalLogName);
         journal_.clear();
     }
     const QStringList sources = std::exchange(sources_, {});

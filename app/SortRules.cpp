@@ -2,6 +2,7 @@
 
 #include "FileSystem.h"
 #include "PathText.h"
+#include "tovu_STR.h"
 
 namespace {
 
@@ -69,6 +70,10 @@ bool IsProgramFile(const QString& FullPath, const QString& ProgramName) {
     return FullPath.contains(ProgramName, Qt::CaseInsensitive);
 }
 
+bool IsIgnoredFolderName(const QString& Name) {
+    return (!Name.isEmpty() && firstCharacter(Name) == Name) || IsDigitsAndDots(Name);
+}
+
 const QString RunningCaption = QStringLiteral("STOP!");
 const QString IdleCaption = QStringLiteral("Ranger tout!");
 const QString WaitText = QStringLiteral("Patientez ...");
@@ -125,8 +130,41 @@ QString TargetPanelText(const QString& SubPath) {
     return QStringLiteral("=> Dossier = ") + FileSystem::displayName(SubPath) + QLatin1Char('/');
 }
 
+QString FolderRunningCountText(int Moved, int Ignored) {
+    return QStringLiteral("%1 dossiers rangés, %2 dossiers ignorés").arg(Moved).arg(Ignored);
+}
+
+QStringList SummaryNames(const QStringList& Names) {
+    constexpr int listed = 15;
+    if (Names.size() <= listed)
+        return Names;
+    return Names.mid(0, listed) << QStringLiteral("...");
+}
+
+QString FolderSummaryText(int Moved, const QStringList& MovedNames, int Ignored,
+                          const QStringList& IgnoredNames) {
+    const QString lineEnd = QStringLiteral("\r\n");
+    const auto lines = [&lineEnd](const QStringList& names) {
+        QString text;
+        for (const QString& name : names)
+            text += FileSystem::displayName(name) + lineEnd;
+        return text;
+    };
+    return QStringLiteral("%1 dossiers rangés").arg(Moved) + lineEnd + lineEnd + lines(MovedNames) +
+           lineEnd + lineEnd + QStringLiteral("%1 dossiers ignorés").arg(Ignored) + lineEnd +
+           lineEnd + lines(IgnoredNames);
+}
+
+const QString MovedNamesFailedText =
+    QStringLiteral("UNIT1 : 1010 : RangerDossiers : List_Range\r\n");
+// Two blanks before "List_Ignore", as the program has always shown it.
+const QString IgnoredNamesFailedText =
+    QStringLiteral("UNIT1 : 1021 : RangerDossiers :  List_Ignore\r\n");
+
 const QString TraceLogName = QStringLiteral("_TRACE.LOG");
 const QString JournalLogName = QStringLiteral("_JOURNAL.LOG");
+const QString FolderTraceLogName = QStringLiteral("DOSSIERS_TRACE.LOG");
+const QString FolderJournalLogName = QStringLiteral("DOSSIERS_JOUR.LOG");
 
 QString TraceSection(const QString& Name) {
     return PathText::withoutExtension(Name);
@@ -134,6 +172,10 @@ QString TraceSection(const QString& Name) {
 
 QString JournalValue(const QString& Name) {
     return PathText::extension(Name);
+}
+
+QString TargetLastPart(const QString& TargetFolder) {
+    return PathText::lastElement(TargetFolder);
 }
 
 QString DateSeparator(const QLocale& Locale) {

@@ -4,6 +4,7 @@
 #include <QDateTime>
 #include <QLocale>
 #include <QString>
+#include <QStringList>
 
 // The rules of the two sorts that need no window: where an item goes, the
 // words and texts the sort shows, and the cells of the sort logs. The window
@@ -51,6 +52,12 @@ QString CriteriaWords(const SortCriteria& Criteria);
 // base name, in any letter case (the program's own files among them).
 bool IsProgramFile(const QString& FullPath, const QString& ProgramName);
 
+// A sub-folder the folder sort leaves alone: a name of one character, as the
+// letter rule takes it, or of digits and dots only. These are the names the
+// sorts give the folders they make in the working folder (a letter, a year, a
+// month, a day), which are never sorted themselves.
+bool IsIgnoredFolderName(const QString& Name);
+
 // --- Texts -------------------------------------------------------------------
 // Names and paths in them are shown in their display form (see
 // FileSystem::displayName).
@@ -85,15 +92,33 @@ QString RemainingText(int Remaining);
 // The second status panel: the last file's sub-path.
 QString TargetPanelText(const QString& SubPath);
 
+// The folder sort's running counts.
+QString FolderRunningCountText(int Moved, int Ignored);
+// The names a summary lists: the first 15, then "..." when there are more.
+QStringList SummaryNames(const QStringList& Names);
+// The folder sort's summary: each count with the names listed under it, one
+// per line, exactly as they are (a "%" in a name stays a "%").
+QString FolderSummaryText(int Moved, const QStringList& MovedNames, int Ignored,
+                          const QStringList& IgnoredNames);
+// What a summary that could not be made or shown is told with, before the
+// exception's message: the moved names' step, then the ignored names' step.
+extern const QString MovedNamesFailedText;
+extern const QString IgnoredNamesFailedText;
+
 // --- Log cells -------------------------------------------------------------
 
-extern const QString TraceLogName;   // "_TRACE.LOG"
-extern const QString JournalLogName; // "_JOURNAL.LOG"
+extern const QString TraceLogName;         // "_TRACE.LOG"
+extern const QString JournalLogName;       // "_JOURNAL.LOG"
+extern const QString FolderTraceLogName;   // "DOSSIERS_TRACE.LOG"
+extern const QString FolderJournalLogName; // "DOSSIERS_JOUR.LOG"
 
 // The trace's section for an item named Name: the name less its extension.
 QString TraceSection(const QString& Name);
 // The journal's value for Name: its extension, dot included, or nothing.
 QString JournalValue(const QString& Name);
+// The last name of a target folder: the letter, the year, the month or the
+// day that ends it (the folder logs' key and value).
+QString TargetLastPart(const QString& TargetFolder);
 
 // The locale's date separator, as its short date format shows it.
 QString DateSeparator(const QLocale& Locale);

@@ -15,6 +15,13 @@ class QMenu;
 class QPushButton;
 class QTimer;
 
+// How a sort pass ended: whether its walk reached its last item, and how many
+// items it moved.
+struct SortPassOutcome {
+    bool reachedEnd = false;
+    int moved = 0;
+};
+
 // The main window "Form1". Its components are public members under their
 // names: those of the form description (Unit1.ui) through Ui::Unit1Form, the
 // non-visual ones below.
@@ -79,7 +86,7 @@ public:
     virtual void JvDirectoryListBox2DblClick(QObject* Sender);
     virtual void JvDirectoryListBox2Change(QObject* Sender);
 
-    // Sort action, stop request and the sort passes (Unit1_Sorts.cpp).
+    // Sort action, stop request and the file sort (Unit1_Sorts.cpp).
     // FormKeyPress sees every key press that types a character before the
     // focused control; setting Key to a null character swallows the key.
     virtual void FormKeyPress(QObject* Sender, QChar& Key);
@@ -87,7 +94,12 @@ public:
     virtual void Button3Click(QObject* Sender);
     // The file sort pass: every listed file into its target folder, the
     // source to the trash once its copy stands. Runs inside SortivaneExecute.
-    void RangerFichiers();
+    SortPassOutcome RangerFichiers();
+
+    // The folder sort pass (Unit1_FolderSort.cpp): every sub-folder of the
+    // working folder moved whole into its target folder. Runs inside
+    // SortivaneExecute.
+    SortPassOutcome RangerDossiers();
 
     // Sort criteria: the boxes' exclusion by mouse and their previews
     // (Unit1_Criteria.cpp).
@@ -102,7 +114,8 @@ public:
     // The four boxes as they are ticked now.
     SortCriteria Criteria() const;
 
-    // Automatic mode (Unit1_Auto.cpp).
+    // Automatic mode (Unit1_Auto.cpp). The menu item's tick, the LED's
+    // blinking and the timer are on or off together.
     virtual void chk_AUTOClick(QObject* Sender);
     virtual void JvLED1Click(QObject* Sender);
     virtual void Timer1Timer(QObject* Sender);
@@ -117,6 +130,19 @@ protected:
 
 private:
     bool creating_ = false;
+
+    // The automatic mode around one execution of the sort action
+    // (Unit1_Auto.cpp): what it was when the execution began, and what it
+    // becomes once the execution is over, however it ended.
+    struct AutoModeWatch {
+        bool on = false;
+        int switches = 0;
+        int boxes = 0;
+    };
+    int autoSwitches_ = 0; // clicks on the menu item and the LED so far
+    AutoModeWatch watchAutoMode() const;
+    void resumeAutoMode(const AutoModeWatch& Watch, const SortPassOutcome& Outcome);
+    void setAutoMode(bool On);
 
     void createComponents();
     void bindEvents();

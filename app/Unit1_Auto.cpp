@@ -1,8 +1,59 @@
-// The automatic mode: the menu item, the lamp and the timer.
+// The automatic mode: the menu item, the LED and the timer, switched together.
+//
+// After an execution of the sort action that began in the mode, the timer runs
+// on only when the pass reached its end, moved something and showed no box:
+// the mode then goes on sorting new files as they arrive, and ends by itself
+// after a run that found nothing to move (the files left in place would bring
+// it back every six seconds) or that had something to tell.
 #include "Unit1.h"
 
-void TForm1::chk_AUTOClick(QObject*) {}
+#include "MessageDialog.h"
+#include "tovu_FILE.h"
 
-void TForm1::JvLED1Click(QObject*) {}
+#include <QAction>
+#include <QTimer>
 
-void TForm1::Timer1Timer(QObject*) {}
+void TForm1::chk_AUTOClick(QObject*) {
+    ++autoSwitches_;
+    setAutoMode(chk_AUTO->isChecked());
+}
+
+void TForm1::JvLED1Click(QObject*) {
+    ++autoSwitches_;
+    setAutoMode(!JvLED1->active());
+}
+
+void TForm1::Timer1Timer(QObject*) {
+    // A run under way owns the folder; the next tick looks again.
+    if (SortRunning || FlattenRunning)
+        return;
+    if (CountFilesInFolder(JvFileListBox1->directory(), QStringLiteral("*.*")) > 4)
+        Sortivane->trigger();
+}
+
+void TForm1::setAutoMode(bool On) {
+    // A timer already running keeps its interval: no tick is put off.
+    if (!On)
+        Timer1->stop();
+    else if (!Timer1->isActive())
+        Timer1->start();
+    if (JvLED1->active() != On)
+        JvLED1->setActive(On);
+    chk_AUTO->setChecked(On);
+}
+
+TForm1::AutoModeWatch TForm1::watchAutoMode() const {
+    return {chk_AUTO->isChecked(), autoSwitches_, MessageDialog::shownCount()};
+}
+
+void TForm1::resumeAutoMode(const AutoModeWatch& Watch, const SortPassOutcome& Outcome) {
+    // A switch made during the run is the user's last word.
+    if (autoSwitches_ != Watch.switches) {
+        setAutoMode(chk_AUTO->isChecked());
+        return;
+    }
+    if (!Watch.on)
+        return;
+    const bool silent = MessageDialog::shownCount() == Watch.boxes;
+    setAutoMode(Outcome.reachedEnd && Outcome.moved > 0 && silent);
+}

@@ -1,4 +1,4 @@
-// The sort action, the stop request and the sort passes.
+// The sort action, the stop request and the file sort.
 #include "Unit1.h"
 
 #include "AppControl.h"
@@ -26,17 +26,22 @@ void TForm1::Button3Click(QObject*) {
 }
 
 void TForm1::SortivaneExecute(QObject*) {
-    Timer1->stop();
     // A flatten pumps its events too: a sort started inside it would walk a
-    // folder whose files are still arriving.
+    // folder whose files are still arriving. Nothing is done, the automatic
+    // mode's timer included.
     if (FlattenRunning)
         return;
+    Timer1->stop();
     // A press while a pass runs asks it to stop; it never starts a second one.
     if (SortRunning) {
         Flag_Stop = true;
         Button1->setText(IdleCaption);
         return;
     }
+
+    const AutoModeWatch watch = watchAutoMode();
+    SortPassOutcome outcome;
+    const auto resume = qScopeGuard([&] { resumeAutoMode(watch, outcome); });
 
     const QString words = CriteriaWords(Criteria());
     const QString note = chk_AutoClose->isChecked() ? AutoCloseNote : QString();
@@ -49,6 +54,9 @@ void TForm1::SortivaneExecute(QObject*) {
         break;
     case 1:
         kind = QStringLiteral("Dossiers");
+        // The folder sort follows the working folder: a click may have moved
+        // the list to a parent, whose rows hold the working folder itself.
+        JvDirectoryListBox1->setDirectory(JvDirectoryEdit1->directory());
         count = JvDirectoryListBox1->count() - JvDirectoryListBox1->itemIndex() - 1;
         break;
     default:
@@ -63,8 +71,16 @@ void TForm1::SortivaneExecute(QObject*) {
                      mtConfirmation))
         return;
 
-    if (PageControl_Fichiers->currentIndex() == 0)
-        RangerFichiers();
+    switch (PageControl_Fichiers->currentIndex()) {
+    case 0:
+        outcome = RangerFichiers();
+        break;
+    case 1:
+        outcome = RangerDossiers();
+        break;
+    default:
+        break;
+    }
 
     if (chk_AutoClose->isChecked()) {
         INI_Save->trigger();
@@ -72,7 +88,8 @@ void TForm1::SortivaneExecute(QObject*) {
     }
 }
 
-void TForm1::RangerFichiers() {
+SortPassOutcome TForm1::RangerFichiers() {
+    SortPassOutcome outcome;
     SortRunning = true;
     Button1->setText(RunningCaption);
     Flag_Stop = false;
@@ -125,7 +142,7 @@ void TForm1::RangerFichiers() {
         if (target.kind == SortTarget::NoTarget) {
             copied.write();
             ShowTypedMessage(NoTargetWarning, mtWarning);
-            return;
+            return outcome;
         }
 
         const QString targetFolder = TargetFolderOf(folder, target.subPath);
@@ -137,6 +154,7 @@ void TForm1::RangerFichiers() {
         }
         copied.add(fullPath, name, targetFolder, chk_MOUCHARD->isChecked(), QDate::currentDate());
         copied.writeWhenDue();
+        ++outcome.moved;
 
         JvStatusBar1->setPanelText(0, RunningCountText(rowCount - row - ignored, ignored));
         JvStatusBar1->setPanelText(1, TargetPanelText(target.subPath));
@@ -145,9 +163,10 @@ void TForm1::RangerFichiers() {
             copied.write();
             MessageDialog::messageDlg(StopText, mtInformation, mbOK);
             JvStatusBar1->setPanelText(0, RemainingText(row));
-            return;
+            return outcome;
         }
     }
+    outcome.reachedEnd = true;
 
     copied.write();
     if (!chk_AUTO->isChecked() && chk_Dialogs->isChecked())
@@ -155,4 +174,5 @@ void TForm1::RangerFichiers() {
     JvFileListBox1->reread();
     if (!chk_AUTO->isChecked())
         ShellOpen::openFolder(folder, this);
+    return outcome;
 }

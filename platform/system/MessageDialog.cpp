@@ -9,6 +9,8 @@ MessageDialog::Responder& responderSlot() {
     return responder;
 }
 
+int boxesShown = 0;
+
 MessageDialog::Responder& presenterSlot() {
     static MessageDialog::Responder presenter;
     return presenter;
@@ -111,7 +113,12 @@ int MessageDialog::resultOf(const QString& caption) {
     return mrNone;
 }
 
+int MessageDialog::shownCount() {
+    return boxesShown;
+}
+
 int MessageDialog::run(const DialogRequest& request) {
+    ++boxesShown;
     if (responderSlot())
         return responderSlot()(request);
     if (presenterSlot())

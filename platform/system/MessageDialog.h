@@ -44,6 +44,11 @@ public:
     // The plain box: application title, no icon, one "OK" button.
     static void showMessage(const QString& msg);
 
+    // How many boxes have been shown since the program started, whoever
+    // answered them (the user, a responder, or nobody). A caller compares two
+    // readings to learn whether anything was shown in between.
+    static int shownCount();
+
     // The request a box would show; no window is made.
     static DialogRequest describe(const QString& msg, TMsgDlgType type, TMsgDlgButtons buttons,
                                   TMsgDlgBtn defaultButton, bool plain = false);

@@ -92,6 +92,34 @@ TEST(SortRules, ProgramFilesAreThoseWhosePathHoldsTheProgramName) {
     EXPECT_FALSE(IsProgramFile("/srv/w/sortivane.txt", "SORTIVANEPARDATE"));
 }
 
+TEST(SortRules, FoldersNamedLikeTheSortsOwnTargetsAreIgnored) {
+    const std::pair<const char*, bool> cases[] = {
+        {"x", true},      {"7", true},    {"123", true}, {"12.5", true}, {"1.2.3", true},
+        {"...", true},    {"é", true},    {"😀", true},   {"ab", false},  {"12a", false},
+        {"12-03", false}, {" 12", false}, {"😀a", false}, {"", false},
+    };
+    for (const auto& [name, ignored] : cases)
+        EXPECT_EQ(IsIgnoredFolderName(QString::fromUtf8(name)), ignored) << name;
+    EXPECT_TRUE(IsIgnoredFolderName(FileSystem::decode("\x82")))
+        << "a stray byte is its own letter";
+}
+
+TEST(SortRules, FolderSummaryListsAtMost15NamesOfEachKind) {
+    QStringList fifteen;
+    for (int i = 1; i <= 15; ++i)
+        fifteen << QStringLiteral("d%1").arg(i);
+    EXPECT_EQ(SummaryNames(fifteen), fifteen);
+    EXPECT_EQ(SummaryNames(fifteen + QStringList{"d16"}), fifteen + QStringList{"..."});
+    EXPECT_EQ(SummaryNames({}), QStringList{});
+
+    EXPECT_EQ(FolderSummaryText(0, {}, 0, {}),
+              "0 dossiers rangés\r\n\r\n\r\n\r\n0 dossiers ignorés\r\n\r\n");
+    EXPECT_EQ(FolderSummaryText(16, {"c 100%", "%d", "..."}, 1, {FileSystem::decode("caf\x82")}),
+              "16 dossiers rangés\r\n\r\nc 100%\r\n%d\r\n...\r\n\r\n\r\n1 dossiers "
+              "ignorés\r\n\r\ncaf\uFFFD\r\n");
+    EXPECT_EQ(FolderRunningCountText(3, 1), "3 dossiers rangés, 1 dossiers ignorés");
+}
+
 TEST(SortRules, Texts) {
     EXPECT_EQ(SortQuestion("ANNEE MOIS ", "Fichiers", 12, "/srv/Photos", ""),
               "RANGEMENT des FICHIERS\r\n\r\nVoulez-vous ranger par ANNEE MOIS \r\n\r\n les 12 "
@@ -131,6 +159,14 @@ TEST(SortRules, LogCellsOfANameFollowTheExtensionRule) {
         EXPECT_EQ(TraceSection(QString::fromUtf8(name)), QString::fromUtf8(section)) << name;
         EXPECT_EQ(JournalValue(QString::fromUtf8(name)), QString::fromUtf8(value)) << name;
     }
+}
+
+TEST(SortRules, FolderLogsTakeTheTargetsLastName) {
+    EXPECT_EQ(FolderTraceLogName, "DOSSIERS_TRACE.LOG");
+    EXPECT_EQ(FolderJournalLogName, "DOSSIERS_JOUR.LOG");
+    EXPECT_EQ(TargetLastPart("/srv/Photos/2024/03"), "03");
+    EXPECT_EQ(TargetLastPart("/srv/Photos/P"), "P");
+    EXPECT_EQ(TargetLastPart("/srv/Photos/."), ".");
 }
 
 TEST(SortRules, LogDatesFollowTheLocale) {

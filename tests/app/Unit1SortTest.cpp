@@ -354,7 +354,7 @@ TEST_F(Unit1SortTest, EveryStopRequestEndsTheRunAfterTheFirstCopiedFile) {
     }
 }
 
-TEST_F(Unit1SortTest, NothingIsSortedWithoutCriterionConfirmationOrFilesPage) {
+TEST_F(Unit1SortTest, NothingIsSortedWithoutCriterionOrConfirmation) {
     put(inbox, {"x.jpg"}, QDate(2024, 3, 7));
     ASSERT_TRUE(QDir(inbox).mkpath("sub1"));
     ASSERT_TRUE(QDir(inbox).mkpath("sub2"));
@@ -385,7 +385,8 @@ TEST_F(Unit1SortTest, NothingIsSortedWithoutCriterionConfirmationOrFilesPage) {
     window.FlattenRunning = false;
 
     window.PageControl_Fichiers->setCurrentIndex(1);
-    sortConfirmed(window);
+    boxes.answer(mrCancel);
+    window.Button1->click();
     EXPECT_EQ(boxTexts(),
               QStringList{"RANGEMENT des DOSSIERS\r\n\r\nVoulez-vous ranger par ANNEE \r\n\r\n les "
                           "2 \"Dossiers\" présents dans le dossier " +

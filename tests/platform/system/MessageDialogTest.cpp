@@ -67,3 +67,23 @@ TEST(MessageDialog, WithoutAWindowLayerABoxIsAnsweredAsIfEscaped) {
     MessageDialog::setPresenter(std::move(presenter));
     MessageDialog::setResponder(std::move(responder));
 }
+
+TEST(MessageDialog, CountsEveryBoxShownWhoeverAnswersIt) {
+    const int before = MessageDialog::shownCount();
+    MessageDialog::describe("Rien", mtWarning, mbOK, mbOK);
+    EXPECT_EQ(MessageDialog::shownCount(), before) << "describing shows nothing";
+    {
+        DialogRecorder recorder;
+        MessageDialog::showMessage("Simple");
+        MessageDialog::messageDlg("Question ?", mtConfirmation, mbOK | mbCancel);
+    }
+    MessageDialog::Responder responder = MessageDialog::setResponder(nullptr);
+    MessageDialog::Responder presenter =
+        MessageDialog::setPresenter([](const DialogRequest&) { return int(mrOk); });
+    MessageDialog::messageDlg("Vu", mtInformation, mbOK);
+    MessageDialog::setPresenter(nullptr);
+    MessageDialog::messageDlg("Personne", mtInformation, mbOK);
+    MessageDialog::setPresenter(std::move(presenter));
+    MessageDialog::setResponder(std::move(responder));
+    EXPECT_EQ(MessageDialog::shownCount(), before + 4);
+}

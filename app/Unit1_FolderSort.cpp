@@ -1,0 +1,122 @@
+// The folder sort: each sub-folder of the working folder moved whole into its
+// letter or date folder.
+//
+// A sub-folder is moved with the program's own windows (ShellMove): within one
+// file system by a rename; across file systems it is copied whole and written
+// out before its source is removed. A clash the user declines and a failed
+// move leave it where it was. A link to a folder is moved as the link itself.
+#include "Unit1.h"
+
+#include "AppControl.h"
+#include "DateTimeValue.h"
+#include "Exception.h"
+#include "MessageDialog.h"
+#include "PathText.h"
+#include "ShellOpen.h"
+#include "SortLogs.h"
+#include "tovu_DIR.h"
+#include "tovu_Dialogs.h"
+#include "tovu_FILE.h"
+
+#include <QAction>
+#include <QScopeGuard>
+
+#include <functional>
+
+namespace {
+
+// A summary that cannot be made or shown is told, and the run goes on.
+void summaryStep(const QString& FailedText, const std::function<void()>& Step) {
+    try {
+        Step();
+    } catch (const Exception& e) {
+        MessageDialog::showMessage(FailedText + e.message());
+    }
+}
+
+} // namespace
+
+SortPassOutcome TForm1::RangerDossiers() {
+    QStringList List_Ignore;
+    QStringList List_Range;
+    int ignored = 0;
+    SortPassOutcome outcome;
+
+    SortRunning = true;
+    Button1->setText(RunningCaption);
+    Flag_Stop = false;
+    const auto cleanUp = qScopeGuard([this] {
+        Gauge1->hide();
+        Button1->setText(IdleCaption);
+        SortRunning = false;
+    });
+
+    JvStatusBar1->setPanelText(0, WaitText);
+    AppControl::processMessages();
+
+    // The walk follows the working folder as it is now, and keeps its rows
+    // and root: a folder chosen or a list rebuilt during a pump is for the
+    // next run, and no sub-folder goes into another folder's date folders.
+    const QString root = JvDirectoryEdit1->directory();
+    JvDirectoryListBox1->setDirectory(root);
+    JvDirectoryListBox1->reread();
+    const QStringList rows = JvDirectoryListBox1->items().mid(JvDirectoryListBox1->itemIndex() + 1);
+    const int rowCount = int(rows.size());
+
+    Gauge1->setMinValue(0);
+    Gauge1->setMaxValue(rowCount);
+    Gauge1->raise();
+    Gauge1->show();
+
+    for (int row = rowCount - 1; row >= 0; --row) {
+        Gauge1->setProgress(rowCount - row);
+
+        const QString& path = rows[row];
+        const QString name = PathText::lastElement(path);
+        if (IsIgnoredFolderName(name)) {
+            List_Ignore.append(name);
+            ++ignored;
+            continue;
+        }
+        const QDate date = DateTimeValue::toDateTime(GetFileTimeStamp(path)).date();
+        const SortTarget target = TargetOf(Criteria(), name, date);
+        if (target.kind == SortTarget::Undated)
+            continue;
+        if (target.kind == SortTarget::NoTarget) {
+            ShowTypedMessage(NoTargetWarning, mtWarning);
+            return outcome;
+        }
+
+        const QString targetFolder = TargetFolderOf(root, target.subPath);
+        CreateDir(targetFolder);
+        if (MoveFileViaShell(path, targetFolder + QLatin1Char('/') + name)) {
+            ++outcome.moved;
+            List_Range.append(name);
+        }
+        if (chk_MOUCHARD->isChecked())
+            LogSortedFolder(root, name, targetFolder, QDate::currentDate());
+
+        JvStatusBar1->setPanelText(0, FolderRunningCountText(outcome.moved, ignored));
+        AppControl::processMessages();
+        if (Flag_Stop) {
+            MessageDialog::messageDlg(StopText, mtInformation, mbOK);
+            JvStatusBar1->setPanelText(0, RemainingText(row));
+            return outcome;
+        }
+    }
+    outcome.reachedEnd = true;
+
+    if (!chk_AUTO->isChecked() && chk_Dialogs->isChecked()) {
+        summaryStep(MovedNamesFailedText, [&] { List_Range = SummaryNames(List_Range); });
+        summaryStep(IgnoredNamesFailedText, [&] {
+            List_Ignore = SummaryNames(List_Ignore);
+            MessageDialog::messageDlg(
+                FolderSummaryText(outcome.moved, List_Range, ignored, List_Ignore), mtInformation,
+                mbOK);
+        });
+    }
+    JvDirectoryListBox1->reread();
+    if (!chk_AUTO->isChecked())
+        ShellOpen::openFolder(root, this);
+    return outcome;
+}

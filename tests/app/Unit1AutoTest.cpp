@@ -1,0 +1,224 @@
+#include "WindowFixture.h"
+
+#include "AppControl.h"
+#include "FileSystem.h"
+#include "QtPrinters.h"
+#include "TreeFixture.h"
+
+#include <QAction>
+#include <QFile>
+#include <QTest>
+#include <QTimer>
+
+#include <functional>
+
+namespace {
+
+// The three signs of the automatic mode: the menu item's tick, the LED's
+// blinking and the timer.
+struct Mode {
+    bool ticked = false;
+    bool blinking = false;
+    bool timing = false;
+    bool operator==(const Mode&) const = default;
+};
+
+void PrintTo(const Mode& m, std::ostream* os) {
+    *os << "{tick " << m.ticked << ", LED " << m.blinking << ", timer " << m.timing << "}";
+}
+
+const Mode On{true, true, true};
+const Mode Off{false, false, false};
+
+class Unit1AutoTest : public WindowFixture {
+protected:
+    void SetUp() override {
+        WindowFixture::SetUp();
+        inbox = root + "/inbox";
+        ASSERT_TRUE(QDir(root).mkpath("inbox"));
+    }
+
+    void TearDown() override {
+        AppControl::resetTerminated();
+        WindowFixture::TearDown();
+    }
+
+    // The window shown on the inbox, the mode switched on with the LED.
+    TForm1& startInAutomaticMode() {
+        TForm1& window = start();
+        window.show();
+        window.JvDirectoryEdit1->setDirectory(inbox);
+        QTest::mouseClick(window.JvLED1, Qt::LeftButton);
+        return window;
+    }
+
+    static Mode mode(const TForm1& window) {
+        return {window.chk_AUTO->isChecked(), window.JvLED1->active(), window.Timer1->isActive()};
+    }
+
+    // Files last written on 7 March 2024.
+    void drop(const QStringList& names) {
+        for (const QString& name : names) {
+            writeText(inbox + "/" + name, name.toUtf8());
+            tree::setTime(FileSystem::encode(inbox + "/" + name),
+                          QDateTime(QDate(2024, 3, 7), QTime(12, 0)).toSecsSinceEpoch());
+        }
+    }
+
+    static void tick(TForm1& window) { window.Timer1Timer(window.Timer1); }
+
+    QStringList sorted() const { return textfiles::entriesOf(inbox + "/2024"); }
+
+    QString inbox;
+};
+
+} // namespace
+
+TEST_F(Unit1AutoTest, TheMenuItemAndTheLedSwitchAllThreeTogether) {
+    TForm1& window = start();
+    EXPECT_EQ(mode(window), Off);
+    QTest::mouseClick(window.JvLED1, Qt::LeftButton);
+    EXPECT_EQ(mode(window), On);
+    window.chk_AUTO->trigger();
+    EXPECT_EQ(mode(window), Off);
+    window.chk_AUTO->trigger();
+    EXPECT_EQ(mode(window), On);
+    QTest::mouseClick(window.JvLED1, Qt::LeftButton);
+    EXPECT_EQ(mode(window), Off);
+}
+
+TEST_F(Unit1AutoTest, FiveFilesAreSortedAtTheNextTickWithoutAWordAndTheModeGoesOn) {
+    drop({"a.jpg", "b.jpg", "c.jpg", "d.jpg"});
+    ASSERT_TRUE(QDir(inbox).mkpath("sub"));
+    TForm1& window = startInAutomaticMode();
+    EXPECT_EQ(window.Timer1->interval(), 6000);
+    tick(window);
+    EXPECT_TRUE(sorted().isEmpty()) << "four files and a sub-folder: nothing";
+    EXPECT_EQ(mode(window), On);
+
+    // Switching on with five files waits for the first tick.
+    window.chk_AUTO->trigger();
+    drop({".e"});
+    window.chk_AUTO->trigger();
+    EXPECT_TRUE(sorted().isEmpty());
+    EXPECT_GT(window.Timer1->remainingTime(), 5000);
+    tick(window);
+    EXPECT_EQ(sorted(), (QStringList{"a.jpg", "b.jpg", "c.jpg", "d.jpg"}))
+        << "the hidden file counts, but is not listed";
+    EXPECT_EQ(mode(window), On);
+
+    drop({"f.jpg", "g.jpg", "h.jpg", "i.jpg", "j.jpg"});
+    tick(window);
+    EXPECT_EQ(sorted().size(), 9);
+    EXPECT_EQ(mode(window), On);
+    EXPECT_TRUE(boxes.shown.isEmpty()) << "no question, no summary";
+    EXPECT_TRUE(shell.opened.isEmpty());
+}
+
+TEST_F(Unit1AutoTest, ARunThatMovesNothingOrShowsABoxEndsTheMode) {
+    struct Case {
+        const char* name;
+        std::function<void(TForm1&)> prepare;
+        QStringList told;
+    };
+    const Case cases[] = {
+        {"own files only",
+         [this](TForm1&) {
+             drop({"sortivanepardate1", "sortivanepardate2", "sortivanepardate3",
+                   "sortivanepardate4", "sortivanepardate5"});
+         },
+         {}},
+        {"no criterion",
+         [this](TForm1& window) {
+             drop({"1", "2", "3", "4", "5"});
+             window.chk_A->setChecked(false);
+         },
+         {"Vous n'avez pas défini de critères de tri !"}},
+        {"failed copy",
+         [this](TForm1&) {
+             drop({"1", "2", "3", "4", "5"});
+             ASSERT_TRUE(QDir(inbox).mkpath("2024"));
+             writeText(inbox + "/2024/5", "older");
+         },
+         {"#740: Echec copie\r\n\r\n5\r\n\r\nDans \r\n\r\n" + inbox + "/2024"}},
+        {"no sub-folder on the folders page",
+         [this](TForm1& window) {
+             drop({"1", "2", "3", "4", "5"});
+             window.PageControl_Fichiers->setCurrentIndex(1);
+         },
+         {}},
+    };
+    for (const Case& c : cases) {
+        TForm1& window = startInAutomaticMode();
+        c.prepare(window);
+        boxes.shown.clear();
+        tick(window);
+        QStringList told;
+        for (const DialogRequest& box : boxes.shown)
+            told << box.text;
+        EXPECT_EQ(told, c.told) << c.name;
+        EXPECT_EQ(mode(window), Off) << c.name;
+        form.reset();
+        QDir(inbox).removeRecursively();
+        QDir(root).mkpath("inbox");
+    }
+}
+
+TEST_F(Unit1AutoTest, OnTheFoldersPageATickRunsTheFolderSort) {
+    drop({"1", "2", "3", "4", "5"});
+    ASSERT_TRUE(QDir(inbox).mkpath("trip"));
+    tree::setTime(FileSystem::encode(inbox + "/trip"),
+                  QDateTime(QDate(2024, 3, 7), QTime(12, 0)).toSecsSinceEpoch());
+    TForm1& window = startInAutomaticMode();
+    window.PageControl_Fichiers->setCurrentIndex(1);
+    tick(window);
+    EXPECT_EQ(sorted(), QStringList{"trip"});
+    EXPECT_EQ(mode(window), On);
+    EXPECT_TRUE(boxes.shown.isEmpty());
+    EXPECT_TRUE(shell.opened.isEmpty());
+}
+
+TEST_F(Unit1AutoTest, ATickDuringARunDoesNothing) {
+    drop({"1", "2", "3", "4", "5"});
+    TForm1& window = startInAutomaticMode();
+    for (bool* running : {&window.FlattenRunning, &window.SortRunning}) {
+        *running = true;
+        tick(window);
+        *running = false;
+        EXPECT_TRUE(sorted().isEmpty());
+        EXPECT_EQ(mode(window), On);
+    }
+    // The sort button during a flatten leaves the mode alone too.
+    window.FlattenRunning = true;
+    window.Button1->click();
+    window.FlattenRunning = false;
+    EXPECT_EQ(mode(window), On);
+}
+
+TEST_F(Unit1AutoTest, ASwitchMadeDuringARunStands) {
+    drop({"1", "2", "3", "4", "5"});
+    TForm1& window = startInAutomaticMode();
+    // Switched off during an automatic sort that moves every file and, with
+    // the warnings off, shows no box.
+    window.chk_Dialogs->setChecked(false);
+    QTimer::singleShot(0, &window, [&] { window.chk_AUTO->trigger(); });
+    tick(window);
+    EXPECT_EQ(sorted().size(), 5);
+    EXPECT_EQ(mode(window), Off);
+    EXPECT_TRUE(boxes.shown.isEmpty());
+
+    // Switched on during a sort started with the button, which asked its
+    // question and was then stopped.
+    drop({"6", "7"});
+    window.JvFileListBox1->reread();
+    window.chk_Dialogs->setChecked(true);
+    QTimer::singleShot(0, &window, [&] {
+        QTest::mouseClick(window.JvLED1, Qt::LeftButton);
+        window.Button1->click();
+    });
+    boxes.answer(mrOk);
+    window.Button1->click();
+    EXPECT_EQ(boxes.shown.size(), 2);
+    EXPECT_EQ(boxes.shown.value(1).text, "Interruption utilisateur");
+    EXPECT_EQ(mode(window), On);
+}
