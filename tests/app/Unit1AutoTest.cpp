@@ -1,4 +1,4 @@
-#include "WindowFixture.h"
+#include "SortFixture.h"
 
 #include "AppControl.h"
 #include "FileSystem.h"
@@ -30,19 +30,8 @@ void PrintTo(const Mode& m, std::ostream* os) {
 const Mode On{true, true, true};
 const Mode Off{false, false, false};
 
-class Unit1AutoTest : public WindowFixture {
+class Unit1AutoTest : public SortFixture {
 protected:
-    void SetUp() override {
-        WindowFixture::SetUp();
-        inbox = root + "/inbox";
-        ASSERT_TRUE(QDir(root).mkpath("inbox"));
-    }
-
-    void TearDown() override {
-        AppControl::resetTerminated();
-        WindowFixture::TearDown();
-    }
-
     // The window shown on the inbox, the mode switched on with the LED.
     TForm1& startInAutomaticMode() {
         TForm1& window = start();
@@ -68,8 +57,6 @@ protected:
     static void tick(TForm1& window) { window.Timer1Timer(window.Timer1); }
 
     QStringList sorted() const { return textfiles::entriesOf(inbox + "/2024"); }
-
-    QString inbox;
 };
 
 } // namespace

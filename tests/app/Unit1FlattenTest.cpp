@@ -27,16 +27,6 @@ private:
     QTimer timer_;
 };
 
-// A window that counts its settings saves.
-class SaveCountingForm : public TForm1 {
-public:
-    void INI_SaveExecute(QObject* Sender) override {
-        ++saves;
-        TForm1::INI_SaveExecute(Sender);
-    }
-    int saves = 0;
-};
-
 // The flatten page's root is <tmp>/tree, also the working folder.
 class FlattenTest : public WindowFixture {
 protected:
@@ -45,6 +35,13 @@ protected:
         tree = root + "/tree";
         treeBytes = FileSystem::encode(tree);
         tree::makeDir(treeBytes);
+    }
+
+    // Names that are not UTF-8 are beyond QTemporaryDir: the tree goes by its bytes.
+    void TearDown() override {
+        form.reset();
+        tree::removeAll(treeBytes);
+        WindowFixture::TearDown();
     }
 
     QByteArray at(const QByteArray& relative) const { return treeBytes + '/' + relative; }

@@ -1,4 +1,4 @@
-#include "WindowFixture.h"
+#include "SortFixture.h"
 
 #include "AppControl.h"
 #include "Exception.h"
@@ -18,22 +18,8 @@
 
 namespace {
 
-class Unit1FolderSortTest : public WindowFixture {
+class Unit1FolderSortTest : public SortFixture {
 protected:
-    void SetUp() override {
-        WindowFixture::SetUp();
-        inbox = root + "/inbox";
-        ASSERT_TRUE(QDir(root).mkpath("inbox"));
-    }
-
-    // Names that are not UTF-8 are beyond QTemporaryDir.
-    void TearDown() override {
-        AppControl::resetTerminated();
-        form.reset();
-        tree::removeAll(FileSystem::encode(root));
-        WindowFixture::TearDown();
-    }
-
     // Sub-folders of `parent`, each holding f.txt with its folder's name, last
     // written at noon on `day`: set last, since filling a folder changes it.
     static void subFolders(const QString& parent, const QStringList& names, const QDate& day) {
@@ -54,18 +40,6 @@ protected:
         return window;
     }
 
-    void sortConfirmed(TForm1& window) {
-        boxes.answer(mrOk);
-        window.Button1->click();
-    }
-
-    QStringList boxTexts() const {
-        QStringList texts;
-        for (const DialogRequest& box : boxes.shown)
-            texts << box.text;
-        return texts;
-    }
-
     static QString question(const QString& words, int count, const QString& folder) {
         return "RANGEMENT des DOSSIERS\r\n\r\nVoulez-vous ranger par " + words +
                QString("\r\n\r\n les %1 \"Dossiers\" présents dans le dossier ").arg(count) +
@@ -80,16 +54,6 @@ protected:
             names << rows[row].section('/', -1);
         return names;
     }
-
-    void expectIdle(const TForm1& window) {
-        EXPECT_EQ(window.Button1->text(), "Ranger tout!");
-        EXPECT_TRUE(window.Gauge1->isHidden());
-        EXPECT_FALSE(window.SortRunning);
-    }
-
-    QString logs() const { return inbox + "/SORTIVANEPARDATE_LOG/"; }
-
-    QString inbox;
 };
 
 } // namespace

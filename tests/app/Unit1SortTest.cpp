@@ -1,4 +1,4 @@
-#include "WindowFixture.h"
+#include "SortFixture.h"
 
 #include "CopiedFiles.h"
 
@@ -28,38 +28,8 @@
 
 namespace {
 
-// A window that counts its settings saves.
-class SaveCountingForm : public TForm1 {
-public:
-    void INI_SaveExecute(QObject* Sender) override {
-        ++saves;
-        TForm1::INI_SaveExecute(Sender);
-    }
-    int saves = 0;
-};
-
-class Unit1SortTest : public WindowFixture {
+class Unit1SortTest : public SortFixture {
 protected:
-    void SetUp() override {
-        WindowFixture::SetUp();
-        inbox = root + "/inbox";
-        ASSERT_TRUE(QDir(root).mkpath("inbox"));
-    }
-
-    // Names that are not UTF-8 are beyond QTemporaryDir: the test's folders
-    // and what it sent to the trash go by their bytes.
-    void TearDown() override {
-        AppControl::resetTerminated();
-        form.reset();
-        const QByteArray trash = qgetenv("XDG_DATA_HOME") + "/Trash";
-        for (const QByteArray& info : trashedFrom(root)) {
-            tree::removeAll(trash + "/files/" + info.chopped(10));
-            tree::removeAll(trash + "/info/" + info);
-        }
-        tree::removeAll(FileSystem::encode(root));
-        WindowFixture::TearDown();
-    }
-
     // Files holding their own names' bytes, last written at noon on `day`.
     static void put(const QString& folder, const QStringList& names, const QDate& day) {
         for (const QString& name : names) {
@@ -81,62 +51,12 @@ protected:
         return window;
     }
 
-    // The sort button pressed and its question answered with OK.
-    void sortConfirmed(TForm1& window) {
-        boxes.answer(mrOk);
-        window.Button1->click();
-    }
-
-    QStringList boxTexts() const {
-        QStringList texts;
-        for (const DialogRequest& box : boxes.shown)
-            texts << box.text;
-        return texts;
-    }
-
     static QString question(const QString& words, int count, const QString& folder,
                             const QString& note = {}) {
         return "RANGEMENT des FICHIERS\r\n\r\nVoulez-vous ranger par " + words +
                QString("\r\n\r\n les %1 \"Fichiers\" présents dans le dossier ").arg(count) +
                folder + "\r\n\r\n" + note;
     }
-
-    // The information files of the trash whose items came from `original`,
-    // or from under it when it is a folder.
-    static QList<QByteArray> trashedFrom(const QString& original) {
-        const QByteArray trash = qgetenv("XDG_DATA_HOME") + "/Trash";
-        const QByteArray path = FileSystem::encode(original);
-        QList<QByteArray> found;
-        for (const QByteArray& info : tree::names(trash + "/info")) {
-            for (const QByteArray& line : tree::readAll(trash + "/info/" + info).split('\n')) {
-                if (!line.startsWith("Path="))
-                    continue;
-                const QByteArray from = QByteArray::fromPercentEncoding(line.mid(5));
-                if (from == path || from.startsWith(path + '/'))
-                    found << info;
-            }
-        }
-        return found;
-    }
-
-    // What the trash holds for the original path `original`, item by item:
-    // each item has its information file naming where it came from.
-    static QList<QByteArray> trashedContents(const QString& original) {
-        const QByteArray trash = qgetenv("XDG_DATA_HOME") + "/Trash";
-        QList<QByteArray> found;
-        for (const QByteArray& info : trashedFrom(original))
-            found << tree::readAll(trash + "/files/" + info.chopped(10));
-        return found;
-    }
-
-    void expectIdle(const TForm1& window) {
-        EXPECT_EQ(window.Button1->text(), "Ranger tout!");
-        EXPECT_FALSE(window.Gauge1->isVisible());
-        EXPECT_TRUE(window.Gauge1->isHidden());
-        EXPECT_FALSE(window.SortRunning);
-    }
-
-    QString inbox;
 };
 
 } // namespace

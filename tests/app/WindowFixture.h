@@ -15,6 +15,16 @@
 
 #include <memory>
 
+// A window that counts its settings saves.
+class SaveCountingForm : public TForm1 {
+public:
+    void INI_SaveExecute(QObject* Sender) override {
+        ++saves;
+        TForm1::INI_SaveExecute(Sender);
+    }
+    int saves = 0;
+};
+
 // A temporary world for the main window: the program in <tmp>/bin, a working
 // folder <tmp>/work with two visible files, a hidden one, two visible
 // sub-folders and a hidden one; boxes and shell requests recorded.

@@ -9,6 +9,7 @@
 #include <QByteArray>
 #include <QList>
 #include <QString>
+#include <QTemporaryDir>
 
 #include <gtest/gtest.h>
 
@@ -163,5 +164,24 @@ inline void removeAll(const QByteArray& path) {
         ::unlink(path.constData());
     }
 }
+
+// A temporary folder that goes with everything under it by its bytes, names
+// that are not UTF-8 included, which QTemporaryDir would leave behind.
+class TempDir {
+public:
+    TempDir() { dir_.setAutoRemove(false); }
+    ~TempDir() {
+        if (dir_.isValid())
+            removeAll(dir_.path().toUtf8());
+    }
+    TempDir(const TempDir&) = delete;
+    TempDir& operator=(const TempDir&) = delete;
+
+    bool isValid() const { return dir_.isValid(); }
+    QString path() const { return dir_.path(); }
+
+private:
+    QTemporaryDir dir_;
+};
 
 } // namespace tree

@@ -146,7 +146,7 @@ TEST(FileSystemNames, AbsolutePathIsCleanedByItsTextAlone) {
 }
 
 TEST(FileSystemNames, ARelativePathStartsFromTheCurrentFolderWhateverItsBytes) {
-    QTemporaryDir tmp;
+    tree::TempDir tmp;
     ASSERT_TRUE(tmp.isValid());
     const QByteArray folder = FileSystem::encode(tmp.path()) + "/caf\x82";
     tree::makeDir(folder);
@@ -183,7 +183,7 @@ TEST(FileSystemNames, FileUrlsCarryTheExactBytes) {
 }
 
 TEST(FileSystemNames, MakePathMakesEveryMissingFolderWithItsExactBytes) {
-    QTemporaryDir tmp;
+    tree::TempDir tmp;
     ASSERT_TRUE(tmp.isValid());
     const QByteArray root = FileSystem::encode(tmp.path());
     tree::makeDir(root + "/caf\xEF\xBF\xBD");

@@ -53,7 +53,7 @@ protected:
         edit.setDialogText("Dossier racine");
         edit.setInitialDir("/");
     }
-    QTemporaryDir tmp;
+    tree::TempDir tmp;
     QString root;
     DirectoryEdit edit;
 };

@@ -53,7 +53,7 @@ protected:
         return int(list.items().indexOf(path));
     }
 
-    QTemporaryDir tmp;
+    tree::TempDir tmp;
     QString work;
 };
 
@@ -188,7 +188,7 @@ TEST_F(DirectoryListBoxTest, SelectionNeverLeavesTheFolderRow) {
 }
 
 TEST(DirectoryListBoxNames, LookAlikeFoldersAreShownAlikeAndOpenedByTheirOwnNames) {
-    QTemporaryDir tmp;
+    tree::TempDir tmp;
     ASSERT_TRUE(tmp.isValid());
     const QByteArray root = FileSystem::encode(tmp.path()) + "/dossier\x82";
     tree::makeDir(root);

@@ -45,7 +45,7 @@ protected:
         QFile::link(root + "/b.txt", root + "/lnkfile");
         QFile::link(root + "/Sub", root + "/lnkdir");
     }
-    QTemporaryDir tmp;
+    tree::TempDir tmp;
     QString root;
 };
 
@@ -143,7 +143,7 @@ TEST_F(FileListBoxTest, EachTypeOfFileHasItsOwnPictureFromTheIconTheme) {
 }
 
 TEST(FileListBoxNames, LookAlikeNamesAreTwoRowsShownAlikeThatKeepTheirOwnNames) {
-    QTemporaryDir tmp;
+    tree::TempDir tmp;
     ASSERT_TRUE(tmp.isValid());
     const QByteArray root = FileSystem::encode(tmp.path());
     const QList<QByteArray> names = {"caf\x82.txt", "caf\xEF\xBF\xBD.txt", "bad\xFF\xFE.txt",

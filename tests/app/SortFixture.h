@@ -1,0 +1,87 @@
+#pragma once
+
+#include "WindowFixture.h"
+
+#include "AppControl.h"
+#include "FileSystem.h"
+#include "TreeFixture.h"
+
+#include <QDir>
+
+// The window on a working folder <tmp>/inbox, for the sorts and the
+// automatic mode. Whatever a test made, names that are not UTF-8 included
+// (which QTemporaryDir cannot remove), and whatever it sent to the trash from
+// its folders, is removed by its bytes.
+class SortFixture : public WindowFixture {
+protected:
+    void SetUp() override {
+        WindowFixture::SetUp();
+        inbox = root + "/inbox";
+        ASSERT_TRUE(QDir(root).mkpath("inbox"));
+    }
+
+    void TearDown() override {
+        AppControl::resetTerminated();
+        form.reset();
+        const QByteArray trash = qgetenv("XDG_DATA_HOME") + "/Trash";
+        for (const QByteArray& info : trashedFrom(root)) {
+            tree::removeAll(trash + "/files/" + info.chopped(10));
+            tree::removeAll(trash + "/info/" + info);
+        }
+        tree::removeAll(FileSystem::encode(root));
+        WindowFixture::TearDown();
+    }
+
+    // The sort button pressed and its question answered with OK.
+    void sortConfirmed(TForm1& window) {
+        boxes.answer(mrOk);
+        window.Button1->click();
+    }
+
+    QStringList boxTexts() const {
+        QStringList texts;
+        for (const DialogRequest& box : boxes.shown)
+            texts << box.text;
+        return texts;
+    }
+
+    // After a pass, however it ended.
+    static void expectIdle(const TForm1& window) {
+        EXPECT_EQ(window.Button1->text(), "Ranger tout!");
+        EXPECT_FALSE(window.Gauge1->isVisible());
+        EXPECT_TRUE(window.Gauge1->isHidden());
+        EXPECT_FALSE(window.SortRunning);
+    }
+
+    // The information files of the trash whose items came from `original`,
+    // or from under it when it is a folder.
+    static QList<QByteArray> trashedFrom(const QString& original) {
+        const QByteArray trash = qgetenv("XDG_DATA_HOME") + "/Trash";
+        const QByteArray path = FileSystem::encode(original);
+        QList<QByteArray> found;
+        for (const QByteArray& info : tree::names(trash + "/info")) {
+            for (const QByteArray& line : tree::readAll(trash + "/info/" + info).split('\n')) {
+                if (!line.startsWith("Path="))
+                    continue;
+                const QByteArray from = QByteArray::fromPercentEncoding(line.mid(5));
+                if (from == path || from.startsWith(path + '/'))
+                    found << info;
+            }
+        }
+        return found;
+    }
+
+    // What the trash holds for the original path `original`, item by item:
+    // each item has its information file naming where it came from.
+    static QList<QByteArray> trashedContents(const QString& original) {
+        const QByteArray trash = qgetenv("XDG_DATA_HOME") + "/Trash";
+        QList<QByteArray> found;
+        for (const QByteArray& info : trashedFrom(original))
+            found << tree::readAll(trash + "/files/" + info.chopped(10));
+        return found;
+    }
+
+    QString logs() const { return inbox + "/SORTIVANEPARDATE_LOG/"; }
+
+    QString inbox;
+};
