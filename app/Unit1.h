@@ -144,6 +144,12 @@ private:
     void resumeAutoMode(const AutoModeWatch& Watch, const SortPassOutcome& Outcome);
     void setAutoMode(bool On);
 
+    // The start and the end of either sort pass (Unit1_Sorts.cpp): from the
+    // start the sort runs, the button reads "STOP!" and no stop is asked;
+    // the end, on every way out, hides the gauge and gives the button back.
+    void beginSortPass();
+    void endSortPass();
+
     void createComponents();
     void bindEvents();
     bool previewKey(QObject* receiver, QKeyEvent* key);

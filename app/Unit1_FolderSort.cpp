@@ -42,14 +42,8 @@ SortPassOutcome TForm1::RangerDossiers() {
     int ignored = 0;
     SortPassOutcome outcome;
 
-    SortRunning = true;
-    Button1->setText(RunningCaption);
-    Flag_Stop = false;
-    const auto cleanUp = qScopeGuard([this] {
-        Gauge1->hide();
-        Button1->setText(IdleCaption);
-        SortRunning = false;
-    });
+    beginSortPass();
+    const auto cleanUp = qScopeGuard([this] { endSortPass(); });
 
     JvStatusBar1->setPanelText(0, WaitText);
     AppControl::processMessages();

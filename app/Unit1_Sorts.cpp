@@ -88,16 +88,22 @@ void TForm1::SortivaneExecute(QObject*) {
     }
 }
 
-SortPassOutcome TForm1::RangerFichiers() {
-    SortPassOutcome outcome;
+void TForm1::beginSortPass() {
     SortRunning = true;
     Button1->setText(RunningCaption);
     Flag_Stop = false;
-    const auto cleanUp = qScopeGuard([this] {
-        Gauge1->hide();
-        Button1->setText(IdleCaption);
-        SortRunning = false;
-    });
+}
+
+void TForm1::endSortPass() {
+    Gauge1->hide();
+    Button1->setText(IdleCaption);
+    SortRunning = false;
+}
+
+SortPassOutcome TForm1::RangerFichiers() {
+    SortPassOutcome outcome;
+    beginSortPass();
+    const auto cleanUp = qScopeGuard([this] { endSortPass(); });
 
     JvStatusBar1->setPanelText(0, WaitText);
     AppControl::processMessages();

@@ -9,6 +9,7 @@
 #include <QStringList>
 
 #include <cerrno>
+#include <functional>
 
 namespace {
 
@@ -526,6 +527,53 @@ Placement placementOf(const ParsedFile& file, const Entry& entry) {
     return place;
 }
 
+// How a write against the file as it was read ended: a change made behind its
+// back means reading the file again and deciding the write anew.
+enum class Outcome { Done, Failed, Changed };
+
+Outcome outcomeOf(bool done) {
+    return done ? Outcome::Done : Outcome::Failed;
+}
+
+Outcome outcomeOf(SafeFile::AppendResult result) {
+    switch (result) {
+    case SafeFile::AppendResult::Done:
+        return Outcome::Done;
+    case SafeFile::AppendResult::Changed:
+        return Outcome::Changed;
+    case SafeFile::AppendResult::Failed:
+        break;
+    }
+    return Outcome::Failed;
+}
+
+// Runs `write` on the file as it is on disk, again after each change that
+// another program made between our look and our append.
+bool writeFresh(const QString& path, QString* error,
+                const std::function<Outcome(ParsedFile&)>& write) {
+    if (path.isEmpty()) {
+        if (error)
+            *error = qt_error_string(ENOENT);
+        return false;
+    }
+    for (int attempt = 0; attempt < 5; ++attempt) {
+        ParsedFile* file = load(path, error);
+        if (!file)
+            return false;
+        switch (write(*file)) {
+        case Outcome::Done:
+            return true;
+        case Outcome::Failed:
+            return false;
+        case Outcome::Changed:
+            continue;
+        }
+    }
+    if (error)
+        *error = QStringLiteral("le fichier change sans cesse");
+    return false;
+}
+
 } // namespace
 
 QString IniProfile::readString(const QString& path, const QString& section, const QString& key,
@@ -545,47 +593,25 @@ QString IniProfile::readString(const QString& path, const QString& section, cons
 
 bool IniProfile::writeString(const QString& path, const QString& section, const QString& key,
                              const QString& value, QString* error, IniDurability durability) {
-    if (path.isEmpty()) {
-        if (error)
-            *error = qt_error_string(ENOENT);
-        return false;
-    }
     const Entry entry = storedEntry(section, key, value);
-
-    // Another program may change the file between our check and our append;
-    // then the file is read again and the write decided anew.
-    for (int attempt = 0; attempt < 5; ++attempt) {
-        ParsedFile* file = load(path, error);
-        if (!file)
-            return false;
-
-        const Placement place = placementOf(*file, entry);
+    return writeFresh(path, error, [&](ParsedFile& file) {
+        const Placement place = placementOf(file, entry);
         switch (place.kind) {
         case Placement::Unchanged:
-            return true;
+            return Outcome::Done;
         case Placement::Replace:
-            return rewriteLine(*file, path, place.at, -1, place.lines.first(), error, durability);
+            return outcomeOf(
+                rewriteLine(file, path, place.at, -1, place.lines.first(), error, durability));
         case Placement::Insert:
-            return rewriteLine(*file, path, place.at, place.section, place.lines.first(), error,
-                               durability);
+            return outcomeOf(rewriteLine(file, path, place.at, place.section, place.lines.first(),
+                                         error, durability));
         case Placement::Append:
-            if (!file->exists)
-                return createFile(*file, path, place.lines, error, durability);
             break;
         }
-
-        switch (appendLines(*file, path, place.lines, error)) {
-        case SafeFile::AppendResult::Done:
-            return true;
-        case SafeFile::AppendResult::Changed:
-            continue;
-        case SafeFile::AppendResult::Failed:
-            return false;
-        }
-    }
-    if (error)
-        *error = QStringLiteral("le fichier change sans cesse");
-    return false;
+        if (!file.exists)
+            return outcomeOf(createFile(file, path, place.lines, error, durability));
+        return outcomeOf(appendLines(file, path, place.lines, error));
+    });
 }
 
 bool IniProfile::writeStrings(const QString& path, const QList<IniEntry>& entries, QString* error,
@@ -593,27 +619,18 @@ bool IniProfile::writeStrings(const QString& path, const QList<IniEntry>& entrie
     if (entries.size() == 1)
         return writeString(path, entries[0].section, entries[0].key, entries[0].value, error,
                            durability);
-    if (path.isEmpty()) {
-        if (error)
-            *error = qt_error_string(ENOENT);
-        return false;
-    }
     QList<Entry> stored;
     stored.reserve(entries.size());
     for (const IniEntry& entry : entries)
         stored.append(storedEntry(entry.section, entry.key, entry.value));
 
-    for (int attempt = 0; attempt < 5; ++attempt) {
-        ParsedFile* file = load(path, error);
-        if (!file)
-            return false;
-
+    return writeFresh(path, error, [&](ParsedFile& file) {
         // The entries go one after the other into a copy of the file, as so
         // many single writes would put them; the file on disk is then
         // changed once.
-        ParsedFile work = *file;
+        ParsedFile work = file;
         bool changed = false;
-        bool onlyAdded = file->exists;
+        bool onlyAdded = file.exists;
         for (const Entry& entry : std::as_const(stored)) {
             const Placement place = placementOf(work, entry);
             switch (place.kind) {
@@ -635,20 +652,9 @@ bool IniProfile::writeStrings(const QString& path, const QList<IniEntry>& entrie
             changed = true;
         }
         if (!changed)
-            return true;
+            return Outcome::Done;
         if (!onlyAdded)
-            return createFile(*file, path, work.lines, error, durability);
-
-        switch (appendLines(*file, path, work.lines.mid(file->lines.size()), error)) {
-        case SafeFile::AppendResult::Done:
-            return true;
-        case SafeFile::AppendResult::Changed:
-            continue;
-        case SafeFile::AppendResult::Failed:
-            return false;
-        }
-    }
-    if (error)
-        *error = QStringLiteral("le fichier change sans cesse");
-    return false;
+            return outcomeOf(createFile(file, path, work.lines, error, durability));
+        return outcomeOf(appendLines(file, path, work.lines.mid(file.lines.size()), error));
+    });
 }
