@@ -59,7 +59,9 @@ IniDurability durabilityOf(const benchmark::State& state) {
 }
 
 // The file sort walks its list from the last row up.
-void BM_WriteIntoEarlierSections(benchmark::State& state) {
+// Writes one new key into each of the sections `last` down to `first` of a
+// fresh trace of `state.range(0)` sections, timing the writes only.
+void writeSections(benchmark::State& state, int last, int first) {
     const int sections = int(state.range(0));
     const IniDurability durability = durabilityOf(state);
     for (auto _ : state) {
@@ -67,7 +69,7 @@ void BM_WriteIntoEarlierSections(benchmark::State& state) {
         QTemporaryDir folder;
         const QString trace = makeTrace(folder, sections);
         state.ResumeTiming();
-        for (int i = sections; i >= 1; --i)
+        for (int i = last; i >= first; --i)
             WriteIniString(sectionName(i), kToday, kTarget, trace, durability);
         state.PauseTiming();
         folder.remove();
@@ -76,21 +78,14 @@ void BM_WriteIntoEarlierSections(benchmark::State& state) {
     setPerWrite(state, sections);
 }
 
+void BM_WriteIntoEarlierSections(benchmark::State& state) {
+    const int sections = int(state.range(0));
+    writeSections(state, sections, 1);
+}
+
 void BM_AppendNewSections(benchmark::State& state) {
     const int sections = int(state.range(0));
-    const IniDurability durability = durabilityOf(state);
-    for (auto _ : state) {
-        state.PauseTiming();
-        QTemporaryDir folder;
-        const QString trace = makeTrace(folder, sections);
-        state.ResumeTiming();
-        for (int i = 2 * sections; i > sections; --i)
-            WriteIniString(sectionName(i), kToday, kTarget, trace, durability);
-        state.PauseTiming();
-        folder.remove();
-        state.ResumeTiming();
-    }
-    setPerWrite(state, sections);
+    writeSections(state, 2 * sections, sections + 1);
 }
 
 // The same growth of the file as BM_WriteIntoEarlierSections, done by hand:

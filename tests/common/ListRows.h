@@ -23,3 +23,11 @@ inline ::testing::AssertionResult rowsHoldTheirTextAndIcon(const QListWidget& li
     }
     return ::testing::AssertionSuccess();
 }
+
+// The same once the list's font is made large: rows follow the font in use.
+inline ::testing::AssertionResult rowsHoldTheirTextAndIconInALargeFont(QListWidget& list) {
+    QFont large = list.font();
+    large.setPointSize(24);
+    list.setFont(large);
+    return rowsHoldTheirTextAndIcon(list);
+}

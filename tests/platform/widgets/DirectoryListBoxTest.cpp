@@ -90,10 +90,7 @@ TEST_F(DirectoryListBoxTest, RowsHoldTheirTextAndIconWhateverTheFont) {
     EXPECT_TRUE(rowsHoldTheirTextAndIcon(list));
     EXPECT_EQ(list.rowHeight(), list.visualItemRect(list.item(0)).height());
 
-    QFont large = list.font();
-    large.setPointSize(24);
-    list.setFont(large);
-    EXPECT_TRUE(rowsHoldTheirTextAndIcon(list));
+    EXPECT_TRUE(rowsHoldTheirTextAndIconInALargeFont(list));
 }
 
 TEST_F(DirectoryListBoxTest, ChangeRunsOnNewFolderAndRereadButNotOnTheSameFolder) {

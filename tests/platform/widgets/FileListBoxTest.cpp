@@ -107,11 +107,8 @@ TEST_F(FileListBoxTest, RowsHoldTheirTextAndIconWhateverTheFont) {
     EXPECT_TRUE(rowsHoldTheirTextAndIcon(list));
     EXPECT_EQ(list.rowHeight(), list.visualItemRect(list.item(0)).height());
 
-    QFont large = list.font();
-    large.setPointSize(24);
-    list.setFont(large);
-    EXPECT_TRUE(rowsHoldTheirTextAndIcon(list));
-    EXPECT_GE(list.rowHeight(), QFontMetrics(large).lineSpacing());
+    EXPECT_TRUE(rowsHoldTheirTextAndIconInALargeFont(list));
+    EXPECT_GE(list.rowHeight(), QFontMetrics(list.font()).lineSpacing());
 }
 
 TEST_F(FileListBoxTest, EachTypeOfFileHasItsOwnPictureFromTheIconTheme) {
