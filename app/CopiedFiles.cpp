@@ -1,13 +1,15 @@
 #include "CopiedFiles.h"
 
+#include "Exception.h"
+#include "FileSystem.h"
 #include "FolderRules.h"
-#include "SortLogs.h"
 #include "SortRules.h"
-#include "UserLocale.h"
 #include "tovu_DIR.h"
 #include "tovu_WIN.h"
 
-#include <QLocale>
+#include <algorithm>
+#include <cerrno>
+#include <utility>
 
 namespace {
 
@@ -16,40 +18,150 @@ namespace {
 constexpr qint64 kGatherMs = 100;
 constexpr qsizetype kGatherFiles = 500;
 
+CopiedFiles::StepWatch& stepWatch() {
+    static CopiedFiles::StepWatch watch;
+    return watch;
+}
+
+void watchStep(CopiedFiles::Step Step, const QString& Source) {
+    if (const CopiedFiles::StepWatch& watch = stepWatch())
+        watch(Step, Source);
+}
+
 } // namespace
+
+CopiedFiles::StepWatch CopiedFiles::setStepWatch(StepWatch Watch) {
+    return std::exchange(stepWatch(), std::move(Watch));
+}
 
 CopiedFiles::CopiedFiles(const QString& WorkingFolder) : logFolder_(LogFolderOf(WorkingFolder)) {}
 
-void CopiedFiles::add(const QString& Source, const QString& Name, const QString& TargetFolder,
-                      bool Logged, const QDate& Day) {
-    if (sources_.isEmpty())
-        waiting_.start();
-    sources_.append(Source);
-    if (!Logged)
-        return;
-    const QLocale locale = UserLocale::current();
-    trace_.append({TraceSection(Name), ShortDate(Day, locale), TargetFolder});
-    journal_.append({JournalDate(Day, locale), Name, JournalValue(Name)});
+CopiedFiles::Copy CopiedFiles::copy(const QString& Source, const QString& Name,
+                                    const QString& TargetFolder, bool Logged, const QDate& Day) {
+    const QString target = TargetFolder + QLatin1Char('/') + Name;
+    // Noted before the copy reads it: a change at any later moment shows.
+    const std::optional<FileCheck::State> before = FileCheck::stateOf(Source);
+    const int error =
+        FileSystem::copyFileNoReplace(FileSystem::encode(Source), FileSystem::encode(target));
+    if (error == FileSystem::SourceChanged)
+        return Copy::Changed;
+    const bool made = error == 0;
+    // Another file holding the source's bytes and time: the copy of a sort
+    // cut short, whose work this one finishes.
+    if (!made && !(error == EEXIST && before && FileCheck::isCopyOf(target, Source)))
+        return Copy::Failed;
+    const std::optional<FileCheck::State> copyState = FileCheck::entryStateOf(target);
+    if (!before || !copyState) {
+        if (made && copyState)
+            FileCheck::removeIfUnchanged(target, *copyState);
+        return Copy::Changed;
+    }
+
+    if (waiting_.isEmpty())
+        gathering_.start();
+    waiting_.append({Source, target, *before, *copyState, made, Logged,
+                     FileSortEntries(Name, TargetFolder, Day)});
+    watchStep(Step::Copied, Source);
+    return Copy::Copied;
 }
 
 void CopiedFiles::writeWhenDue() {
-    if (!written_ || trace_.isEmpty() || waiting_.elapsed() >= kGatherMs ||
-        sources_.size() >= kGatherFiles)
+    const bool logged =
+        std::any_of(waiting_.cbegin(), waiting_.cend(), [](const Waiting& f) { return f.logged; });
+    if (!written_ || !logged || gathering_.elapsed() >= kGatherMs ||
+        waiting_.size() >= kGatherFiles)
         write();
+}
+
+bool CopiedFiles::unchanged(const Waiting& File) {
+    return FileCheck::stateOf(File.source) == File.sourceState &&
+           FileCheck::entryStateOf(File.copy) == File.copyState;
+}
+
+void CopiedFiles::leave(const Waiting& File) {
+    if (File.made)
+        FileCheck::removeIfUnchanged(File.copy, File.copyState);
 }
 
 void CopiedFiles::write() {
     written_ = true;
-    if (!trace_.isEmpty()) {
-        CreateDir(logFolder_);
-        // Handed to the system before the sources go to the trash: the logs
-        // are written once per batch of files.
-        WriteSortLog(trace_, logFolder_ + TraceLogName);
-        trace_.clear();
-        WriteSortLog(journal_, logFolder_ + JournalLogName);
-        journal_.clear();
+    QList<Waiting> files = std::exchange(waiting_, {});
+    // A source that changed since its copy needs no entry: it stays.
+    files.removeIf([this](const Waiting& File) {
+        if (unchanged(File))
+            return false;
+        leave(File);
+        return true;
+    });
+    try {
+        writeLogs(files);
+    } catch (...) {
+        for (const Waiting& File : std::as_const(files))
+            leave(File);
+        throw;
     }
-    const QStringList sources = std::exchange(sources_, {});
-    for (const QString& source : sources)
-        SendToRecycleBin(source);
+    watchStep(Step::Logged, QString());
+
+    QList<bool> trashed;
+    trashed.reserve(files.size());
+    for (const Waiting& File : std::as_const(files)) {
+        watchStep(Step::Trashing, File.source);
+        // The trash tells its own refusal; a changed file is no failure.
+        const bool gone = unchanged(File) && SendToRecycleBin(File.source);
+        if (gone)
+            ++sorted_;
+        else
+            leave(File);
+        trashed.append(gone);
+    }
+    if (trashed.contains(false))
+        takeBack(files, trashed);
+}
+
+void CopiedFiles::writeLogs(const QList<Waiting>& Files) {
+    QList<IniEntry> trace;
+    QList<IniEntry> journal;
+    for (const Waiting& File : Files) {
+        if (!File.logged)
+            continue;
+        trace.append(File.entries.trace);
+        journal.append(File.entries.journal);
+    }
+    if (trace.isEmpty())
+        return;
+    CreateDir(logFolder_);
+    const QString traceLog = logFolder_ + TraceLogName;
+    const QString journalLog = logFolder_ + JournalLogName;
+    // What the keys held, for a file whose entries are to be taken back.
+    traceBefore_ = ReadSortLog(trace, traceLog);
+    journalBefore_ = ReadSortLog(journal, journalLog);
+    WriteSortLog(trace, traceLog);
+    try {
+        WriteSortLog(journal, journalLog);
+    } catch (...) {
+        try {
+            TakeBackSortLog(TakeBackOf(trace, traceBefore_, QList<bool>(trace.size(), false)),
+                            traceLog);
+        } catch (const Exception&) {
+            // The journal's error is the one told.
+        }
+        throw;
+    }
+}
+
+void CopiedFiles::takeBack(const QList<Waiting>& Files, const QList<bool>& Trashed) {
+    QList<IniEntry> trace;
+    QList<IniEntry> journal;
+    QList<bool> kept;
+    for (qsizetype i = 0; i < Files.size(); ++i) {
+        if (!Files[i].logged)
+            continue;
+        trace.append(Files[i].entries.trace);
+        journal.append(Files[i].entries.journal);
+        kept.append(Trashed[i]);
+    }
+    if (!kept.contains(false))
+        return;
+    TakeBackSortLog(TakeBackOf(trace, traceBefore_, kept), logFolder_ + TraceLogName);
+    TakeBackSortLog(TakeBackOf(journal, journalBefore_, kept), logFolder_ + JournalLogName);
 }

@@ -1,46 +1,102 @@
 #pragma once
 
+#include "FileCheck.h"
+#include "SortLogs.h"
+
 #include <QDate>
 #include <QElapsedTimer>
 #include <QList>
 #include <QString>
-#include <QStringList>
 
-#include "tovu_ini.h"
+#include <functional>
+#include <optional>
 
-// The files of a file sort whose copy already stands in its target folder,
-// waiting for their log entries and for the trash.
+// The files of a file sort, from their copy until their source is in the
+// trash: each file is sorted whole or not at all.
 //
-// For each file the order is kept: its log entries are on disk before its
-// source goes to the trash. But the entries of the files gathered in a short
-// while are written in one change of each log, so that a sort whose entries
-// land inside a long log's earlier sections does not rewrite that log once
-// per file. Until then a source stays beside its copy, so nothing is lost
-// whatever happens in between.
+// - A copy stands under its name only once it is whole, and the source's
+//   state (see FileCheck) is noted before it is read. A source that changes
+//   while it is copied is left alone, and so is its copy's place.
+// - A file's log entries are on disk before its source goes to the trash. The
+//   entries of the files gathered in a short while are written in one change
+//   of each log, so that a sort whose entries land inside a long log's
+//   earlier sections does not rewrite that log once per file. Until then a
+//   source stays beside its copy.
+// - Just before it goes, a source must still be in the state it was copied
+//   in. One that changed since, or that the trash refuses, stays where it
+//   is: the copy the sort made goes (while it is still the sort's own,
+//   unchanged), and the file's log entries are taken back, each key holding
+//   again what it held before.
+// - A log that cannot be written puts the whole batch back: the copies the
+//   sort made go, every source stays, and the error goes on to the caller.
+// - A sort cut short at any moment (a crash, a kill, a power cut) leaves at
+//   most sources beside whole copies of theirs, with or without their log
+//   entries. The next sort takes a copy that is another file holding the
+//   source's bytes and last-write time for the work of the sort cut short:
+//   it writes the file's entries again, which changes nothing, and sends the
+//   source to the trash. Such a copy is never removed, as the sort did not
+//   make it.
 class CopiedFiles {
 public:
     explicit CopiedFiles(const QString& WorkingFolder);
 
-    // The file Name, copied from Source into TargetFolder on Day; with Logged
-    // its two entries ("_TRACE.LOG", then "_JOURNAL.LOG") are written first.
-    void add(const QString& Source, const QString& Name, const QString& TargetFolder, bool Logged,
-             const QDate& Day);
+    enum class Copy {
+        Copied,  // the copy stands (or an earlier sort's) and waits for the trash
+        Changed, // the source changed while it was copied: nothing to tell
+        Failed,  // no copy: a clash, a missing folder, a refusal
+    };
+
+    // Copies the file Source into TargetFolder under its name Name, on Day;
+    // with Logged its two entries ("_TRACE.LOG", then "_JOURNAL.LOG") will be
+    // written before the source goes to the trash.
+    Copy copy(const QString& Source, const QString& Name, const QString& TargetFolder, bool Logged,
+              const QDate& Day);
 
     // Writes what waits once it has gathered for a while; at once for the
     // first file, so that a log that cannot be written stops the sort before a
     // second copy is made, and when no log entry waits.
     void writeWhenDue();
 
-    // Writes the waiting entries, then sends the waiting sources to the trash.
-    // A failed write raises EIniFileException and leaves the sources where
-    // they are, beside their copies.
+    // Writes the waiting entries, then sends the waiting sources to the trash,
+    // each checked first. A failed write raises EIniFileException once the
+    // batch is put back.
     void write();
 
+    // The files whose copy stands in its target and whose source is in the
+    // trash.
+    int sorted() const { return sorted_; }
+
+    // Where a sort stands for a file, for tests that break in at that moment:
+    // its copy made, its batch's entries written, its source about to be
+    // checked for the trash.
+    enum class Step { Copied, Logged, Trashing };
+    using StepWatch = std::function<void(Step, const QString& Source)>;
+    // Returns the previous watch; an empty one watches nothing.
+    static StepWatch setStepWatch(StepWatch Watch);
+
 private:
+    struct Waiting {
+        QString source;
+        QString copy;
+        FileCheck::State sourceState;
+        FileCheck::State copyState;
+        bool made = false; // by this sort, not by one cut short
+        bool logged = false;
+        FileLogEntries entries;
+    };
+
+    // The source and its copy are both as they were when the copy stood.
+    static bool unchanged(const Waiting& File);
+    // A file not sorted: the copy this sort made goes, the source stays.
+    static void leave(const Waiting& File);
+    void writeLogs(const QList<Waiting>& Files);
+    void takeBack(const QList<Waiting>& Files, const QList<bool>& Trashed);
+
     QString logFolder_;
-    QList<IniEntry> trace_;
-    QList<IniEntry> journal_;
-    QStringList sources_;
-    QElapsedTimer waiting_;
+    QList<Waiting> waiting_;
+    QList<std::optional<QString>> traceBefore_;
+    QList<std::optional<QString>> journalBefore_;
+    QElapsedTimer gathering_;
     bool written_ = false;
+    int sorted_ = 0;
 };

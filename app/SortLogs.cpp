@@ -1,13 +1,86 @@
 #include "SortLogs.h"
 
+#include "Exception.h"
 #include "FolderRules.h"
 #include "SortRules.h"
 #include "UserLocale.h"
 #include "tovu_DIR.h"
 #include "tovu_ini.h"
 
+#include <QHash>
+
+namespace {
+
+QString keyOf(const IniEntry& Entry) {
+    return Entry.section.toCaseFolded() + QChar(u'\0') + Entry.key.toCaseFolded();
+}
+
+} // namespace
+
 void WriteSortLog(const QList<IniEntry>& Entries, const QString& LogFile) {
     WriteIniEntries(Entries, LogFile, IniDurability::Written);
+}
+
+FileLogEntries FileSortEntries(const QString& Name, const QString& TargetFolder, const QDate& Day) {
+    const QLocale locale = UserLocale::current();
+    return {{TraceSection(Name), ShortDate(Day, locale), TargetFolder},
+            {JournalDate(Day, locale), Name, JournalValue(Name)}};
+}
+
+LogTakeBack TakeBackOf(const QList<IniEntry>& Written, const QList<std::optional<QString>>& Before,
+                       const QList<bool>& Kept) {
+    // Per key: the entry that first wrote it (its value before), and the last
+    // kept entry, if any.
+    struct Fate {
+        qsizetype first = -1;
+        qsizetype lastKept = -1;
+        bool takenBack = false;
+    };
+    QHash<QString, Fate> fates;
+    QStringList order;
+    for (qsizetype i = 0; i < Written.size(); ++i) {
+        const QString key = keyOf(Written[i]);
+        auto it = fates.find(key);
+        if (it == fates.end()) {
+            it = fates.insert(key, Fate{i});
+            order.append(key);
+        }
+        if (Kept.value(i))
+            it->lastKept = i;
+        else
+            it->takenBack = true;
+    }
+    LogTakeBack result;
+    for (const QString& key : std::as_const(order)) {
+        const Fate& fate = fates[key];
+        if (!fate.takenBack)
+            continue;
+        if (fate.lastKept >= 0) {
+            result.restore.append(Written[fate.lastKept]);
+            continue;
+        }
+        IniEntry entry = Written[fate.first];
+        const std::optional<QString> before = Before.value(fate.first);
+        if (before) {
+            entry.value = *before;
+            result.restore.append(entry);
+        } else {
+            result.erase.append(entry);
+        }
+    }
+    return result;
+}
+
+QList<std::optional<QString>> ReadSortLog(const QList<IniEntry>& Keys, const QString& LogFile) {
+    return IniProfile::readStrings(LogFile, Keys);
+}
+
+void TakeBackSortLog(const LogTakeBack& TakeBack, const QString& LogFile) {
+    if (!TakeBack.restore.isEmpty())
+        WriteSortLog(TakeBack.restore, LogFile);
+    if (!TakeBack.erase.isEmpty() &&
+        !IniProfile::eraseStrings(LogFile, TakeBack.erase, nullptr, IniDurability::Written))
+        throw EIniFileException::writeFailed(LogFile);
 }
 
 void LogSortedFolder(const QString& WorkingFolder, const QString& Name, const QString& TargetFolder,

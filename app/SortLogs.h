@@ -6,6 +6,8 @@
 #include <QList>
 #include <QString>
 
+#include <optional>
+
 // The sort logs ("mouchards"), in the log folder of the working folder.
 //
 // Every entry of either sort is written through WriteSortLog: handed to the
@@ -15,6 +17,36 @@
 
 // Entries, in their order, into the log file LogFile, in one change of it.
 void WriteSortLog(const QList<IniEntry>& Entries, const QString& LogFile);
+
+// The two entries of a file Name copied into TargetFolder on Day: the trace's,
+// which tells on which day it went where, and the journal's, which tells what
+// was sorted that day.
+struct FileLogEntries {
+    IniEntry trace;
+    IniEntry journal;
+};
+FileLogEntries FileSortEntries(const QString& Name, const QString& TargetFolder, const QDate& Day);
+
+// What a log must be told so that it holds only the entries that stand for
+// work done, once some entries already written must be taken back.
+struct LogTakeBack {
+    QList<IniEntry> restore; // keys given back an earlier value
+    QList<IniEntry> erase;   // keys that held nothing before
+};
+
+// Written went into a log in its order, over keys that held Before (nothing:
+// no such key); only the entries marked Kept stand. For each key that an entry
+// not kept wrote: the value of the last kept entry of that key, else the value
+// the key held before, else no key at all. Keys are told apart as the log
+// tells them, without regard to letter case.
+LogTakeBack TakeBackOf(const QList<IniEntry>& Written, const QList<std::optional<QString>>& Before,
+                       const QList<bool>& Kept);
+
+// The values each entry's key holds now in LogFile (see IniProfile).
+QList<std::optional<QString>> ReadSortLog(const QList<IniEntry>& Keys, const QString& LogFile);
+
+// Puts a take-back into LogFile; a failure raises EIniFileException.
+void TakeBackSortLog(const LogTakeBack& TakeBack, const QString& LogFile);
 
 // The two entries of a sub-folder Name whose move into TargetFolder was
 // attempted on Day, whatever came of it: "DOSSIERS_TRACE.LOG" tells on which

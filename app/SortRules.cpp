@@ -109,6 +109,12 @@ QString SortQuestion(const QString& Words, const QString& Kind, int Count, const
            QStringLiteral("\r\n\r\n") + Note;
 }
 
+QString NoTrashText(const QString& Folder) {
+    return QStringLiteral("Rangement impossible : les fichiers de ce dossier ne peuvent pas être "
+                          "mis à la corbeille.\r\n\r\n") +
+           FileSystem::displayName(Folder) + QStringLiteral("\r\n\r\nAucun fichier n'a été copié.");
+}
+
 QString CopyFailedText(const QString& Name, const QString& TargetFolder) {
     return QStringLiteral("#740: Echec copie\r\n\r\n") + FileSystem::displayName(Name) +
            QStringLiteral("\r\n\r\nDans \r\n\r\n") + FileSystem::displayName(TargetFolder);

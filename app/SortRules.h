@@ -81,6 +81,10 @@ QString DatePreview(const SortCriteria& Criteria, const QDateTime& Now);
 QString SortQuestion(const QString& Words, const QString& Kind, int Count, const QString& Folder,
                      const QString& Note);
 
+// The box of a file sort that copies nothing, as no trash takes the files of
+// Folder.
+QString NoTrashText(const QString& Folder);
+
 // The box of a failed copy of the file Name into TargetFolder.
 QString CopyFailedText(const QString& Name, const QString& TargetFolder);
 

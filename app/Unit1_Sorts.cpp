@@ -6,6 +6,7 @@
 #include "DateTimeValue.h"
 #include "MessageDialog.h"
 #include "PathText.h"
+#include "RecycleBin.h"
 #include "RepaintPacer.h"
 #include "ShellOpen.h"
 #include "tovu_DIR.h"
@@ -129,6 +130,12 @@ SortPassOutcome TForm1::RangerFichiers() {
 
     const QString programName = GetUpperExeName();
     CopiedFiles copied(folder);
+    // Whatever way the pass ends, the files copied so far are finished first.
+    const auto finish = [&] {
+        copied.write();
+        outcome.moved = copied.sorted();
+    };
+    bool trashChecked = false;
     int ignored = 0;
     for (int row = rowCount - 1; row >= 0; --row) {
         if (row < JvFileListBox1->count())
@@ -146,27 +153,40 @@ SortPassOutcome TForm1::RangerFichiers() {
         if (target.kind == SortTarget::Undated)
             continue;
         if (target.kind == SortTarget::NoTarget) {
-            copied.write();
+            finish();
             ShowTypedMessage(NoTargetWarning, mtWarning);
+            return outcome;
+        }
+        // A source goes to the trash once copied: nothing is copied from a
+        // folder whose files no trash takes.
+        if (!std::exchange(trashChecked, true) && !RecycleBin::canTrash(fullPath)) {
+            MessageDialog::messageDlg(NoTrashText(folder), mtError, mbOK);
             return outcome;
         }
 
         const QString targetFolder = TargetFolderOf(folder, target.subPath);
         CreateDir(targetFolder);
-        if (!CopyFileTo(fullPath, targetFolder + QLatin1Char('/') + name)) {
-            copied.write();
+        switch (copied.copy(fullPath, name, targetFolder, chk_MOUCHARD->isChecked(),
+                            QDate::currentDate())) {
+        case CopiedFiles::Copy::Copied:
+            break;
+        case CopiedFiles::Copy::Changed:
+            // Still being written: a later sort takes it, as it takes a file
+            // that vanished since the list was read.
+            continue;
+        case CopiedFiles::Copy::Failed:
+            finish();
             MessageDialog::showMessage(CopyFailedText(name, targetFolder));
             continue;
         }
-        copied.add(fullPath, name, targetFolder, chk_MOUCHARD->isChecked(), QDate::currentDate());
         copied.writeWhenDue();
-        ++outcome.moved;
+        outcome.moved = copied.sorted();
 
         JvStatusBar1->setPanelText(0, RunningCountText(rowCount - row - ignored, ignored));
         JvStatusBar1->setPanelText(1, TargetPanelText(target.subPath));
         AppControl::processMessages();
         if (Flag_Stop) {
-            copied.write();
+            finish();
             MessageDialog::messageDlg(StopText, mtInformation, mbOK);
             JvStatusBar1->setPanelText(0, RemainingText(row));
             return outcome;
@@ -174,7 +194,7 @@ SortPassOutcome TForm1::RangerFichiers() {
     }
     outcome.reachedEnd = true;
 
-    copied.write();
+    finish();
     if (!chk_AUTO->isChecked() && chk_Dialogs->isChecked())
         MessageDialog::messageDlg(SummaryText(rowCount - ignored, ignored), mtInformation, mbOK);
     JvFileListBox1->reread();

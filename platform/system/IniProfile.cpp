@@ -8,6 +8,7 @@
 #include <QList>
 #include <QStringList>
 
+#include <algorithm>
 #include <cerrno>
 #include <functional>
 
@@ -180,6 +181,11 @@ bool sectionNameOf(const QString& line, QString* name) {
     const qsizetype close = line.indexOf(u']', i + 1);
     *name = trimBlanks(QStringView(line).mid(i + 1, close < 0 ? -1 : close - i - 1));
     return true;
+}
+
+// The text a key=value line holds as its value.
+QString valueOf(const QString& line) {
+    return textOf(trimBlanks(QStringView(line).mid(line.indexOf(u'=') + 1)));
 }
 
 // The key of a key=value line; comments and lines without "=" have none.
@@ -587,8 +593,56 @@ QString IniProfile::readString(const QString& path, const QString& section, cons
     const int k = file->sections[s].lineOf(storedForm(key, Role::Key).toCaseFolded());
     if (k < 0)
         return defaultValue;
-    const QString& line = file->lines[k];
-    return textOf(trimBlanks(QStringView(line).mid(line.indexOf(u'=') + 1)));
+    return valueOf(file->lines[k]);
+}
+
+QList<std::optional<QString>> IniProfile::readStrings(const QString& path,
+                                                      const QList<IniEntry>& keys) {
+    QList<std::optional<QString>> values(keys.size());
+    const ParsedFile* file = path.isEmpty() ? nullptr : load(path, nullptr);
+    if (!file)
+        return values;
+    for (qsizetype i = 0; i < keys.size(); ++i) {
+        const Entry entry = storedEntry(keys[i].section, keys[i].key, QString());
+        const int s = file->sectionNamed(entry.foldedSection);
+        const int k = s < 0 ? -1 : file->sections[s].lineOf(entry.foldedKey);
+        if (k >= 0)
+            values[i] = valueOf(file->lines[k]);
+    }
+    return values;
+}
+
+bool IniProfile::eraseStrings(const QString& path, const QList<IniEntry>& keys, QString* error,
+                              IniDurability durability) {
+    return writeFresh(path, error, [&](ParsedFile& file) {
+        QList<bool> dropped(file.lines.size(), false);
+        QList<int> touched;
+        for (const IniEntry& key : keys) {
+            const Entry entry = storedEntry(key.section, key.key, QString());
+            const int s = file.sectionNamed(entry.foldedSection);
+            const int k = s < 0 ? -1 : file.sections[s].lineOf(entry.foldedKey);
+            if (k < 0)
+                continue;
+            dropped[k] = true;
+            touched.append(s);
+        }
+        if (touched.isEmpty())
+            return Outcome::Done;
+        for (const int s : std::as_const(touched)) {
+            const Section& section = file.sections[s];
+            bool empty = true;
+            for (int at = section.header + 1; at < section.end && empty; ++at)
+                empty = dropped[at] || isBlankLine(file.lines[at]);
+            if (empty)
+                std::fill(dropped.begin() + section.header, dropped.begin() + section.end, true);
+        }
+        QStringList kept;
+        for (qsizetype at = 0; at < file.lines.size(); ++at) {
+            if (!dropped[at])
+                kept.append(file.lines[at]);
+        }
+        return outcomeOf(createFile(file, path, kept, error, durability));
+    });
 }
 
 bool IniProfile::writeString(const QString& path, const QString& section, const QString& key,

@@ -5,6 +5,8 @@
 #include <QList>
 #include <QString>
 
+#include <optional>
+
 // Values kept in INI files: one read or one write of a key in a section.
 //
 // The rules the settings and the sort logs rely on:
@@ -58,6 +60,19 @@ public:
     // Stores the entries in their order, as that many writeString calls would,
     // with one change of the file on disk: all of them or none.
     static bool writeStrings(const QString& path, const QList<IniEntry>& entries,
+                             QString* error = nullptr,
+                             IniDurability durability = IniDurability::Flushed);
+
+    // The value that the key of each entry holds now (the entries' own values
+    // are not read): nothing where the file, the section or the key is missing
+    // or the file cannot be read.
+    static QList<std::optional<QString>> readStrings(const QString& path,
+                                                     const QList<IniEntry>& keys);
+
+    // Removes the key of each entry (its value is not read) with one change of
+    // the file, and each section that is then left with blank lines only. A
+    // missing key or file is no failure; on failure the file is as it was.
+    static bool eraseStrings(const QString& path, const QList<IniEntry>& keys,
                              QString* error = nullptr,
                              IniDurability durability = IniDurability::Flushed);
 };

@@ -22,6 +22,20 @@ bool RecycleBin::trash(const QString& path, QString* error) {
     return ok;
 }
 
+bool RecycleBin::canTrash(const QString& path) {
+    if (path.isEmpty())
+        return false;
+    GFile* file = g_file_new_for_path(FileSystem::encode(path).constData());
+    GFileInfo* info = g_file_query_info(file, G_FILE_ATTRIBUTE_ACCESS_CAN_TRASH,
+                                        G_FILE_QUERY_INFO_NOFOLLOW_SYMLINKS, nullptr, nullptr);
+    const bool can =
+        info && g_file_info_get_attribute_boolean(info, G_FILE_ATTRIBUTE_ACCESS_CAN_TRASH);
+    if (info)
+        g_object_unref(info);
+    g_object_unref(file);
+    return can;
+}
+
 bool RecycleBin::sendToTrash(const QString& path) {
     QString error;
     if (trash(path, &error))

@@ -12,4 +12,10 @@ public:
 
     // The same without the box: the reason of a failure goes to `error`.
     static bool trash(const QString& path, QString* error);
+
+    // Whether the system would take `path` into a trash at all: false where no
+    // trash serves its file system (a system's internal mount such as tmpfs),
+    // where its folder may not be changed, or where `path` is missing. A true
+    // answer promises nothing for one file: a trash can still refuse a name.
+    static bool canTrash(const QString& path);
 };

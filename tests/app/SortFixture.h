@@ -6,7 +6,11 @@
 #include "FileSystem.h"
 #include "TreeFixture.h"
 
+#include <QDateTime>
 #include <QDir>
+
+#include <fcntl.h>
+#include <sys/stat.h>
 
 // The window on a working folder <tmp>/inbox, for the sorts and the
 // automatic mode. Whatever a test made, names that are not UTF-8 included
@@ -30,6 +34,35 @@ protected:
         }
         tree::removeAll(FileSystem::encode(root));
         WindowFixture::TearDown();
+    }
+
+    // Files holding their own names' bytes, last written at noon on `day`.
+    static void put(const QString& folder, const QStringList& names, const QDate& day) {
+        for (const QString& name : names) {
+            tree::writeFile(FileSystem::encode(folder + "/" + name), FileSystem::encode(name));
+            ASSERT_TRUE(setModified(folder + "/" + name, QDateTime(day, QTime(12, 0))));
+        }
+    }
+
+    static bool setModified(const QString& path, const QDateTime& when) {
+        const struct timespec times[2] = {{0, UTIME_OMIT}, {time_t(when.toSecsSinceEpoch()), 0}};
+        return ::utimensat(AT_FDCWD, FileSystem::encode(path).constData(), times, 0) == 0;
+    }
+
+    // The window shown (which brings the "Fichiers" page to the front) on `folder`.
+    TForm1& startOn(const QString& folder) {
+        TForm1& window = start();
+        window.show();
+        window.JvDirectoryEdit1->setDirectory(folder);
+        return window;
+    }
+
+    // The file sort's question.
+    static QString question(const QString& words, int count, const QString& folder,
+                            const QString& note = {}) {
+        return "RANGEMENT des FICHIERS\r\n\r\nVoulez-vous ranger par " + words +
+               QString("\r\n\r\n les %1 \"Fichiers\" présents dans le dossier ").arg(count) +
+               folder + "\r\n\r\n" + note;
     }
 
     // The sort button pressed and its question answered with OK.

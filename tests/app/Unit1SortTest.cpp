@@ -28,36 +28,7 @@
 
 namespace {
 
-class Unit1SortTest : public SortFixture {
-protected:
-    // Files holding their own names' bytes, last written at noon on `day`.
-    static void put(const QString& folder, const QStringList& names, const QDate& day) {
-        for (const QString& name : names) {
-            tree::writeFile(FileSystem::encode(folder + "/" + name), FileSystem::encode(name));
-            ASSERT_TRUE(setModified(folder + "/" + name, QDateTime(day, QTime(12, 0))));
-        }
-    }
-
-    static bool setModified(const QString& path, const QDateTime& when) {
-        const struct timespec times[2] = {{0, UTIME_OMIT}, {time_t(when.toSecsSinceEpoch()), 0}};
-        return ::utimensat(AT_FDCWD, FileSystem::encode(path).constData(), times, 0) == 0;
-    }
-
-    // The window shown (which brings the "Fichiers" page to the front) on `folder`.
-    TForm1& startOn(const QString& folder) {
-        TForm1& window = start();
-        window.show();
-        window.JvDirectoryEdit1->setDirectory(folder);
-        return window;
-    }
-
-    static QString question(const QString& words, int count, const QString& folder,
-                            const QString& note = {}) {
-        return "RANGEMENT des FICHIERS\r\n\r\nVoulez-vous ranger par " + words +
-               QString("\r\n\r\n les %1 \"Fichiers\" présents dans le dossier ").arg(count) +
-               folder + "\r\n\r\n" + note;
-    }
-};
+using Unit1SortTest = SortFixture;
 
 } // namespace
 
@@ -394,7 +365,7 @@ TEST_F(Unit1SortTest, LogsTellWhereEachFileWentAndWhatWasSortedToday) {
     EXPECT_EQ(textfiles::entriesOf(quiet), QStringList{"2024"});
 }
 
-TEST_F(Unit1SortTest, AFailedLogWriteEndsTheRunWithTheSourceBesideItsCopy) {
+TEST_F(Unit1SortTest, AFailedLogWriteEndsTheRunAndPutsItsFileBack) {
     put(inbox, {"a.jpg", "b.jpg"}, QDate(2024, 3, 7));
     TForm1& window = startOn(inbox);
     window.chk_AutoClose->setChecked(true);
@@ -408,9 +379,9 @@ TEST_F(Unit1SortTest, AFailedLogWriteEndsTheRunWithTheSourceBesideItsCopy) {
     EXPECT_EQ(boxes.shown[1].type, mtError);
     EXPECT_EQ(boxes.shown[1].text, "Impossible d'écrire dans " + trace);
     EXPECT_EQ(readText(inbox + "/b.jpg"), "b.jpg");
-    EXPECT_EQ(readText(inbox + "/2024/b.jpg"), "b.jpg");
     EXPECT_EQ(readText(inbox + "/a.jpg"), "a.jpg");
-    EXPECT_EQ(textfiles::entriesOf(inbox + "/2024"), QStringList{"b.jpg"});
+    EXPECT_EQ(textfiles::entriesOf(inbox + "/2024"), QStringList{}) << "the copy made goes";
+    EXPECT_TRUE(trashedFrom(inbox).isEmpty());
     EXPECT_TRUE(shell.opened.isEmpty());
     EXPECT_FALSE(AppControl::terminated()) << "an error skips the closing step";
     expectIdle(window);
@@ -474,24 +445,30 @@ TEST_F(Unit1SortTest, ANameThatIsNotUtf8IsSortedAndLoggedByItsBytes) {
 }
 
 TEST_F(Unit1SortTest, ACopiedFileGoesToTheTrashOnlyOnceItsLogEntriesAreWritten) {
-    put(inbox, {"a.jpg", "b.jpg", "c.jpg", "d.jpg"}, QDate(2024, 3, 7));
     const QDate day(2024, 3, 7);
+    put(inbox, {"a.jpg", "b.jpg", "c.jpg", "d.jpg"}, day);
     const QString logs = inbox + "/SORTIVANEPARDATE_LOG/";
     const QString target = inbox + "/2024";
+    ASSERT_TRUE(QDir(inbox).mkpath("2024"));
     const QString shortDay = ShortDate(day, UserLocale::current());
     CopiedFiles copied(inbox);
+    const auto copy = [&](const char* name, bool logged) {
+        return copied.copy(inbox + "/" + name, name, target, logged, day);
+    };
 
-    copied.add(inbox + "/a.jpg", "a.jpg", target, true, day);
+    ASSERT_EQ(copy("a.jpg", true), CopiedFiles::Copy::Copied);
     copied.writeWhenDue();
     EXPECT_EQ(trashedContents(inbox + "/a.jpg"), QList<QByteArray>{"a.jpg"})
         << "the first file is written at once";
     EXPECT_EQ(ReadIniString("a", shortDay, "?", logs + "_TRACE.LOG"), target);
 
     // The next ones wait together, beside their copies, until written.
-    copied.add(inbox + "/b.jpg", "b.jpg", target, true, day);
-    copied.add(inbox + "/c.jpg", "c.jpg", target, false, day);
+    ASSERT_EQ(copy("b.jpg", true), CopiedFiles::Copy::Copied);
+    ASSERT_EQ(copy("c.jpg", false), CopiedFiles::Copy::Copied);
     EXPECT_TRUE(QFile::exists(inbox + "/b.jpg"));
+    EXPECT_EQ(readText(target + "/b.jpg"), "b.jpg");
     EXPECT_EQ(ReadIniString("b", shortDay, "?", logs + "_TRACE.LOG"), "?");
+    EXPECT_EQ(copied.sorted(), 1);
     copied.write();
     EXPECT_EQ(ReadIniString("b", shortDay, "?", logs + "_TRACE.LOG"), target);
     EXPECT_EQ(
@@ -500,15 +477,19 @@ TEST_F(Unit1SortTest, ACopiedFileGoesToTheTrashOnlyOnceItsLogEntriesAreWritten) 
     EXPECT_EQ(ReadIniString("c", shortDay, "?", logs + "_TRACE.LOG"), "?") << "logged off";
     EXPECT_EQ(trashedContents(inbox + "/b.jpg"), QList<QByteArray>{"b.jpg"});
     EXPECT_EQ(trashedContents(inbox + "/c.jpg"), QList<QByteArray>{"c.jpg"});
+    EXPECT_EQ(copied.sorted(), 3);
 
-    // A log that cannot be written keeps the waiting source where it is.
-    copied.add(inbox + "/d.jpg", "d.jpg", target, true, day);
+    // A log that cannot be written puts the batch back: the source stays and
+    // its copy goes.
+    ASSERT_EQ(copy("d.jpg", true), CopiedFiles::Copy::Copied);
     const QByteArray trace = readText(logs + "_TRACE.LOG");
     {
         FileSizeLimit full(16);
         EXPECT_THROW(copied.write(), EIniFileException);
     }
     EXPECT_EQ(readText(inbox + "/d.jpg"), "d.jpg");
+    EXPECT_FALSE(QFile::exists(target + "/d.jpg"));
     EXPECT_TRUE(trashedFrom(inbox + "/d.jpg").isEmpty());
     EXPECT_EQ(readText(logs + "_TRACE.LOG"), trace);
+    EXPECT_EQ(copied.sorted(), 3);
 }

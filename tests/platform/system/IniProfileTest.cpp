@@ -568,3 +568,52 @@ TEST_F(IniProfileTest, StoredFormsWrittenBeforeReadAsTheyAlwaysDid) {
 }
 
 } // namespace
+
+TEST_F(IniProfileTest, ReadsSeveralKeysAndTellsAMissingOneApart) {
+    const QString path = file();
+    ASSERT_TRUE(writeBytes(path, "[A]\r\nx=1\r\nempty=\r\n[B]\r\ny=2\r\n"));
+    const QList<std::optional<QString>> values = IniProfile::readStrings(
+        path, {{"a", "X", "ignored"}, {"A", "empty", ""}, {"A", "y", ""}, {"C", "x", ""}});
+    EXPECT_EQ(values, (QList<std::optional<QString>>{"1", "", std::nullopt, std::nullopt}));
+    EXPECT_EQ(IniProfile::readStrings(file("none.ini"), {{"A", "x", ""}}),
+              QList<std::optional<QString>>{std::nullopt});
+}
+
+TEST_F(IniProfileTest, ErasesKeysAndTheSectionsTheyLeaveEmpty) {
+    struct Case {
+        const char* what;
+        QByteArray before;
+        QList<IniEntry> keys;
+        QByteArray after;
+    };
+    const Case cases[] = {
+        {"a key, case aside; its section keeps its other keys",
+         "[A]\r\nx=1\r\ny=2\r\n[B]\r\nz=3\r\n",
+         {{"a", "X", ""}},
+         "[A]\r\ny=2\r\n[B]\r\nz=3\r\n"},
+        {"a section left with blank lines only goes, blank lines and all",
+         "[A]\r\nx=1\r\n\r\n[B]\r\nz=3\r\n",
+         {{"A", "x", ""}},
+         "[B]\r\nz=3\r\n"},
+        {"two keys of one section, the last one in the file",
+         "[A]\r\nw=0\r\n[B]\r\nx=1\r\ny=2\r\n",
+         {{"B", "x", ""}, {"B", "y", ""}},
+         "[A]\r\nw=0\r\n"},
+        {"a comment keeps its section",
+         "[A]\r\n; note\r\nx=1\r\n",
+         {{"A", "x", ""}},
+         "[A]\r\n; note\r\n"},
+        {"missing keys change nothing",
+         "[A]\r\nx=1\r\n",
+         {{"A", "q", ""}, {"Q", "x", ""}},
+         "[A]\r\nx=1\r\n"},
+    };
+    for (const Case& c : cases) {
+        const QString path = file();
+        ASSERT_TRUE(writeBytes(path, c.before));
+        EXPECT_TRUE(IniProfile::eraseStrings(path, c.keys)) << c.what;
+        EXPECT_EQ(readBytes(path), c.after) << c.what;
+    }
+    EXPECT_TRUE(IniProfile::eraseStrings(file("none.ini"), {{"A", "x", ""}}));
+    EXPECT_FALSE(QFile::exists(file("none.ini")));
+}

@@ -138,6 +138,22 @@ TEST(RecycleBin, AFileSystemWithoutTrashLeavesTheFileWithABox) {
     EXPECT_TRUE(recorder.shown[0].text.contains(path));
 }
 
+TEST(RecycleBin, TellsWhetherATrashWouldTakeAnItem) {
+    QTemporaryDir tmp;
+    ASSERT_TRUE(tmp.isValid());
+    const QString path = tmp.path() + QStringLiteral("/note.txt");
+    tree::writeFile(FileSystem::encode(path), "keep");
+    EXPECT_TRUE(RecycleBin::canTrash(path));
+    EXPECT_FALSE(RecycleBin::canTrash(tmp.path() + QStringLiteral("/missing.txt")));
+    EXPECT_FALSE(RecycleBin::canTrash(QString()));
+    QTemporaryDir shm(QStringLiteral("/dev/shm/sortivane-test-XXXXXX"));
+    if (!shm.isValid())
+        GTEST_SKIP() << "no /dev/shm";
+    tree::writeFile(FileSystem::encode(shm.path() + QStringLiteral("/note.txt")), "keep");
+    EXPECT_FALSE(RecycleBin::canTrash(shm.path() + QStringLiteral("/note.txt")));
+    EXPECT_EQ(tree::readAll(FileSystem::encode(path)), "keep");
+}
+
 TEST(RecycleBin, AMissingItemIsAFailureWithItsReason) {
     QString reason;
     EXPECT_FALSE(RecycleBin::trash(QStringLiteral("/nonexistent/sortivane/file"), &reason));

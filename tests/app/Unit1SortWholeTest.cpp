@@ -1,0 +1,315 @@
+// Each file sorted whole or not at all: a sort cut short at any moment, a
+// source that changes, a log that cannot be written, a trash that refuses.
+#include "SortFixture.h"
+
+#include "CopiedFiles.h"
+#include "Exception.h"
+#include "FileSizeLimit.h"
+#include "FileSystem.h"
+#include "PathText.h"
+#include "SortRules.h"
+#include "TreeFixture.h"
+#include "UserLocale.h"
+#include "tovu_ini.h"
+
+#include <QScopeGuard>
+#include <QTemporaryDir>
+
+#include <memory>
+
+#include <cstdio>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace {
+
+const QDate Day(2024, 3, 7);
+const QStringList Six{"a.jpg", "b.jpg", "c.jpg", "d.jpg", "e.jpg", "f.jpg"};
+
+class Unit1SortWholeTest : public SortFixture {
+protected:
+    void TearDown() override {
+        CopiedFiles::setStepWatch({});
+        FileSystem::setKernelCopy({});
+        SortFixture::TearDown();
+    }
+
+    // Runs `action` at the `nth` time the sort reaches `step`.
+    static void at(CopiedFiles::Step step, int nth,
+                   std::function<void(const QString& source)> action) {
+        auto seen = std::make_shared<int>(0);
+        CopiedFiles::setStepWatch([=](CopiedFiles::Step reached, const QString& source) {
+            if (reached == step && ++*seen == nth)
+                action(source);
+        });
+    }
+
+    static time_t modifiedSeconds(const QString& path) {
+        struct stat st {};
+        return ::stat(FileSystem::encode(path).constData(), &st) == 0 ? st.st_mtim.tv_sec : 0;
+    }
+
+    static void append(const QString& path, const QByteArray& bytes) {
+        const int fd = ::open(FileSystem::encode(path).constData(), O_WRONLY | O_APPEND);
+        ASSERT_GE(fd, 0);
+        ASSERT_EQ(::write(fd, bytes.constData(), size_t(bytes.size())), bytes.size());
+        ::close(fd);
+    }
+
+    QString traceLog(const QString& folder) const {
+        return folder + "/SORTIVANEPARDATE_LOG/_TRACE.LOG";
+    }
+    QString journalLog(const QString& folder) const {
+        return folder + "/SORTIVANEPARDATE_LOG/_JOURNAL.LOG";
+    }
+
+    // The trace's section lines, in their order.
+    static QStringList sectionsOf(const QString& log) {
+        QStringList sections;
+        for (const QString& line : filledLines(log)) {
+            if (line.startsWith('['))
+                sections << line;
+        }
+        return sections;
+    }
+
+    // Each file stands in the year folder with its bytes and time, and its
+    // original is in the trash, restorable.
+    static void expectSorted(const QString& folder, const QStringList& names) {
+        for (const QString& name : names) {
+            const QString copy = folder + "/2024/" + name;
+            EXPECT_EQ(readText(copy), name.toUtf8()) << name.toStdString();
+            EXPECT_EQ(modifiedSeconds(copy), QDateTime(Day, QTime(12, 0)).toSecsSinceEpoch())
+                << name.toStdString();
+            EXPECT_FALSE(tree::exists(FileSystem::encode(folder + "/" + name)))
+                << name.toStdString();
+            EXPECT_EQ(trashedContents(folder + "/" + name), QList<QByteArray>{name.toUtf8()})
+                << name.toStdString();
+        }
+    }
+
+    void expectLogged(const QString& folder, const QString& name, bool logged) const {
+        const QLocale locale = UserLocale::current();
+        const QDate today = QDate::currentDate();
+        EXPECT_EQ(
+            ReadIniString(TraceSection(name), ShortDate(today, locale), "?", traceLog(folder)),
+            logged ? folder + "/2024" : "?")
+            << name.toStdString();
+        EXPECT_EQ(ReadIniString(JournalDate(today, locale), name, "?", journalLog(folder)),
+                  logged ? PathText::extension(name) : "?")
+            << name.toStdString();
+    }
+};
+
+} // namespace
+
+TEST_F(Unit1SortWholeTest, TheNextSortFinishesWhatASortCutShortLeft) {
+    using Step = CopiedFiles::Step;
+    struct Cut {
+        const char* name;
+        Step step;
+        int nth;
+    };
+    // The walk goes from the last row up: f.jpg first. The first file is
+    // written on its own; the others gather into batches.
+    const Cut cuts[] = {
+        {"after the first copy", Step::Copied, 1},      {"after a later copy", Step::Copied, 3},
+        {"after a batch's log write", Step::Logged, 2}, {"before a trash", Step::Trashing, 4},
+        {"before the last trash", Step::Trashing, 6},
+    };
+    for (const Cut& cut : cuts) {
+        SCOPED_TRACE(cut.name);
+        const QString folder = root + "/" + cut.name;
+        ASSERT_TRUE(QDir(root).mkpath(cut.name));
+        put(folder, Six, Day);
+        TForm1& window = startOn(folder);
+        // Thrown from inside the pass, which then ends as a kill would end it:
+        // without another step.
+        at(cut.step, cut.nth, [](const QString&) { throw Exception("coupure"); });
+        boxes.shown.clear();
+        sortConfirmed(window);
+        ASSERT_EQ(boxTexts().value(1), "coupure");
+
+        CopiedFiles::setStepWatch({});
+        boxes.shown.clear();
+        sortConfirmed(window);
+        EXPECT_EQ(boxes.shown.size(), 2) << boxTexts().join(" | ").toStdString();
+        expectSorted(folder, Six);
+        const QStringList sections = sectionsOf(traceLog(folder));
+        EXPECT_EQ(sections, (QStringList{"[f]", "[e]", "[d]", "[c]", "[b]", "[a]"}));
+        for (const QString& name : Six)
+            expectLogged(folder, name, true);
+    }
+}
+
+TEST_F(Unit1SortWholeTest, AFileThatChangesOrThatTheTrashRefusesStaysWithoutItsCopy) {
+    using Step = CopiedFiles::Step;
+    // A name the trash cannot note: its information file's name is too long.
+    const QString longName = QString(246, 'n') + ".jpg";
+    struct Case {
+        const char* name;
+        QString file;
+        std::function<void(const QString& folder)> arrange;
+        bool boxed;
+    };
+    const Case cases[] = {
+        {"changed during its copy", "c.jpg",
+         [this](const QString& folder) {
+             FileSystem::setKernelCopy(
+                 [folder, done = false](int in, int out, qint64 length) mutable -> qint64 {
+                     char link[64];
+                     std::snprintf(link, sizeof link, "/proc/self/fd/%d", in);
+                     QByteArray path(4096, '\0');
+                     const ssize_t n = ::readlink(link, path.data(), size_t(path.size()));
+                     if (!done && n > 0 && path.left(n).endsWith("/c.jpg")) {
+                         done = true;
+                         append(folder + "/c.jpg", "+");
+                     }
+                     return ::copy_file_range(in, nullptr, out, nullptr, size_t(length), 0);
+                 });
+         },
+         false},
+        {"changed after its copy", "c.jpg",
+         [this](const QString& folder) {
+             at(Step::Copied, 4, [folder](const QString&) { append(folder + "/c.jpg", "+"); });
+         },
+         false},
+        {"changed before its trash", "c.jpg",
+         [this](const QString& folder) {
+             at(Step::Trashing, 4, [folder](const QString&) { append(folder + "/c.jpg", "+"); });
+         },
+         false},
+        {"refused by the trash", longName, [](const QString&) {}, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const QString folder = root + "/" + c.name;
+        ASSERT_TRUE(QDir(root).mkpath(c.name));
+        QStringList others = Six;
+        others.removeAll(c.file);
+        put(folder, Six, Day);
+        put(folder, {c.file}, Day);
+        const QByteArray before = readText(folder + "/" + c.file);
+        TForm1& window = startOn(folder);
+        c.arrange(folder);
+        boxes.shown.clear();
+        sortConfirmed(window);
+        CopiedFiles::setStepWatch({});
+        FileSystem::setKernelCopy({});
+
+        const QStringList texts = boxTexts();
+        ASSERT_EQ(texts.size(), c.boxed ? 3 : 2) << texts.join(" | ").toStdString();
+        if (c.boxed) {
+            EXPECT_TRUE(texts[1].startsWith("Impossible de mettre")) << texts[1].toStdString();
+        }
+        expectSorted(folder, others);
+        EXPECT_TRUE(readText(folder + "/" + c.file).startsWith(before)) << "the file stays";
+        EXPECT_FALSE(tree::exists(FileSystem::encode(folder + "/2024/" + c.file)))
+            << "its copy goes";
+        EXPECT_TRUE(trashedFrom(folder + "/" + c.file).isEmpty());
+        expectLogged(folder, c.file, false);
+        for (const QString& name : others)
+            expectLogged(folder, name, true);
+        EXPECT_EQ(sectionsOf(traceLog(folder)).size(), others.size());
+    }
+}
+
+TEST_F(Unit1SortWholeTest, AFailedLogWriteInTheMiddleOfAPassPutsItsBatchBack) {
+    struct Case {
+        const char* name;
+        qsizetype journalBefore; // bytes of earlier journal entries
+    };
+    // The trace fails first; or the trace is written and the journal, grown
+    // large, fails after it.
+    const Case cases[] = {{"trace", 0}, {"journal", 4000}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const QString folder = root + "/" + c.name;
+        ASSERT_TRUE(QDir(folder).mkpath("SORTIVANEPARDATE_LOG"));
+        put(folder, Six, Day);
+        if (c.journalBefore > 0) {
+            QByteArray journal = "[01/01/2000 (samedi)]\r\n";
+            while (journal.size() < c.journalBefore)
+                journal += "old-" + QByteArray::number(journal.size()) + ".jpg=.jpg\r\n";
+            writeText(journalLog(folder), journal);
+        }
+        TForm1& window = startOn(folder);
+        // The first file is sorted on its own; the disk fills before the next.
+        std::unique_ptr<FileSizeLimit> full;
+        at(CopiedFiles::Step::Copied, 2, [&](const QString&) {
+            full = std::make_unique<FileSizeLimit>(c.journalBefore > 0 ? 2000 : 16);
+        });
+        boxes.shown.clear();
+        sortConfirmed(window);
+        full.reset();
+        const QStringList traceAfter = filledLines(traceLog(folder));
+
+        ASSERT_EQ(boxes.shown.size(), 2);
+        EXPECT_EQ(boxes.shown[1].type, mtError);
+        EXPECT_TRUE(boxes.shown[1].text.startsWith("Impossible d'écrire dans "));
+        expectSorted(folder, {"f.jpg"});
+        EXPECT_EQ(textfiles::entriesOf(folder + "/2024"), QStringList{"f.jpg"});
+        for (const QString& name : Six.mid(0, 5)) {
+            EXPECT_EQ(readText(folder + "/" + name), name.toUtf8());
+            expectLogged(folder, name, false);
+        }
+        EXPECT_EQ(sectionsOf(traceLog(folder)), QStringList{"[f]"}) << "taken back";
+        EXPECT_EQ(traceAfter.size(), 2);
+    }
+}
+
+TEST_F(Unit1SortWholeTest, NothingIsCopiedFromAFolderWhoseFilesNoTrashTakes) {
+    // The system keeps no trash for its own internal mounts, such as tmpfs.
+    QTemporaryDir shm(QStringLiteral("/dev/shm/sortivane-notrash-XXXXXX"));
+    if (!shm.isValid())
+        GTEST_SKIP() << "no /dev/shm";
+    put(shm.path(), {"a.jpg", "b.jpg"}, Day);
+    TForm1& window = startOn(shm.path());
+    sortConfirmed(window);
+
+    ASSERT_EQ(boxes.shown.size(), 2) << boxTexts().join(" | ").toStdString();
+    EXPECT_EQ(boxes.shown[1].type, mtError);
+    EXPECT_EQ(boxes.shown[1].text, NoTrashText(shm.path()));
+    EXPECT_EQ(textfiles::entriesOf(shm.path()), (QStringList{"a.jpg", "b.jpg"}));
+    EXPECT_TRUE(shell.opened.isEmpty());
+    expectIdle(window);
+}
+
+TEST_F(Unit1SortWholeTest, OnlyACopyWithTheSameBytesAndTimeIsTakenForAnEarlierSortsWork) {
+    struct Case {
+        const char* name;
+        QByteArray content;
+        QDateTime modified;
+        bool taken;
+    };
+    const QDateTime noon(Day, QTime(12, 0));
+    const Case cases[] = {
+        {"same bytes and time", "x.jpg", noon, true},
+        {"same bytes, another time", "x.jpg", noon.addSecs(1), false},
+        {"same time, other bytes", "y.jpg", noon, false},
+        {"same time, fewer bytes", "x.j", noon, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const QString folder = root + "/" + c.name;
+        ASSERT_TRUE(QDir(folder).mkpath("2024"));
+        put(folder, {"x.jpg"}, Day);
+        writeText(folder + "/2024/x.jpg", c.content);
+        ASSERT_TRUE(setModified(folder + "/2024/x.jpg", c.modified));
+        TForm1& window = startOn(folder);
+        boxes.shown.clear();
+        sortConfirmed(window);
+
+        EXPECT_EQ(readText(folder + "/2024/x.jpg"), c.content) << "never replaced";
+        if (c.taken) {
+            EXPECT_EQ(boxes.shown.size(), 2) << boxTexts().join(" | ").toStdString();
+            expectSorted(folder, {"x.jpg"});
+            expectLogged(folder, "x.jpg", true);
+        } else {
+            EXPECT_EQ(boxTexts().value(1), CopyFailedText("x.jpg", folder + "/2024"));
+            EXPECT_EQ(readText(folder + "/x.jpg"), "x.jpg");
+            EXPECT_TRUE(trashedFrom(folder + "/x.jpg").isEmpty());
+        }
+    }
+}
