@@ -3,7 +3,6 @@
 #include "Exception.h"
 #include "FileSystem.h"
 #include "FolderRules.h"
-#include "SortRules.h"
 #include "tovu_DIR.h"
 #include "tovu_WIN.h"
 
@@ -91,6 +90,7 @@ void CopiedFiles::write() {
         if (unchanged(File))
             return false;
         leave(File);
+        ++left_;
         return true;
     });
     try {
@@ -108,10 +108,12 @@ void CopiedFiles::write() {
         watchStep(Step::Trashing, File.source);
         // The trash tells its own refusal; a changed file is no failure.
         const bool gone = unchanged(File) && SendToRecycleBin(File.source);
-        if (gone)
+        if (gone) {
             ++sorted_;
-        else
+        } else {
             leave(File);
+            ++left_;
+        }
         trashed.append(gone);
     }
     if (trashed.contains(false))

@@ -65,6 +65,8 @@ public:
     // The files whose copy stands in its target and whose source is in the
     // trash.
     int sorted() const { return sorted_; }
+    // The files copied that stayed in the end: changed, or refused by the trash.
+    int left() const { return left_; }
 
     // Where a sort stands for a file, for tests that break in at that moment:
     // its copy made, its batch's entries written, its source about to be
@@ -99,4 +101,5 @@ private:
     QElapsedTimer gathering_;
     bool written_ = false;
     int sorted_ = 0;
+    int left_ = 0;
 };

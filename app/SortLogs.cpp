@@ -2,7 +2,7 @@
 
 #include "Exception.h"
 #include "FolderRules.h"
-#include "SortRules.h"
+#include "PathText.h"
 #include "UserLocale.h"
 #include "tovu_DIR.h"
 #include "tovu_ini.h"
@@ -16,6 +16,49 @@ QString keyOf(const IniEntry& Entry) {
 }
 
 } // namespace
+
+const QString TraceLogName = QStringLiteral("_TRACE.LOG");
+const QString JournalLogName = QStringLiteral("_JOURNAL.LOG");
+const QString FolderTraceLogName = QStringLiteral("DOSSIERS_TRACE.LOG");
+const QString FolderJournalLogName = QStringLiteral("DOSSIERS_JOUR.LOG");
+
+QString TraceSection(const QString& Name) {
+    return PathText::withoutExtension(Name);
+}
+
+QString JournalValue(const QString& Name) {
+    return PathText::extension(Name);
+}
+
+QString TargetLastPart(const QString& TargetFolder) {
+    return PathText::lastElement(TargetFolder);
+}
+
+QString DateSeparator(const QLocale& Locale) {
+    // The first mark between the fields of the short format: "dd/MM/yyyy"
+    // gives "/", "dd.MM.yy" and "yyyy. M. d." give ".".
+    const QString format = Locale.dateFormat(QLocale::ShortFormat);
+    bool quoted = false;
+    for (const QChar c : format) {
+        if (c == QLatin1Char('\''))
+            quoted = !quoted;
+        else if (!quoted && !c.isLetter() && !c.isSpace())
+            return QString(c);
+    }
+    return QStringLiteral("/");
+}
+
+QString ShortDate(const QDate& Date, const QLocale& Locale) {
+    return Locale.toString(Date, QLocale::ShortFormat);
+}
+
+QString JournalDate(const QDate& Date, const QLocale& Locale) {
+    const QString separator = DateSeparator(Locale);
+    return QStringLiteral("%1").arg(Date.day(), 2, 10, QLatin1Char('0')) + separator +
+           QStringLiteral("%1").arg(Date.month(), 2, 10, QLatin1Char('0')) + separator +
+           QStringLiteral("%1").arg(Date.year(), 4, 10, QLatin1Char('0')) + QStringLiteral(" (") +
+           Locale.dayName(Date.dayOfWeek(), QLocale::LongFormat) + QLatin1Char(')');
+}
 
 void WriteSortLog(const QList<IniEntry>& Entries, const QString& LogFile) {
     WriteIniEntries(Entries, LogFile, IniDurability::Written);

@@ -4,6 +4,7 @@
 
 #include <QDate>
 #include <QList>
+#include <QLocale>
 #include <QString>
 
 #include <optional>
@@ -14,6 +15,32 @@
 // system before the sort goes on (a sorted file's source to the trash, the
 // next sub-folder), without waiting on the device for each one. A write that
 // fails raises EIniFileException and the sort ends there.
+
+// --- Names and cells --------------------------------------------------------
+
+extern const QString TraceLogName;         // "_TRACE.LOG"
+extern const QString JournalLogName;       // "_JOURNAL.LOG"
+extern const QString FolderTraceLogName;   // "DOSSIERS_TRACE.LOG"
+extern const QString FolderJournalLogName; // "DOSSIERS_JOUR.LOG"
+
+// The trace's section for an item named Name: the name less its extension.
+QString TraceSection(const QString& Name);
+// The journal's value for Name: its extension, dot included, or nothing.
+QString JournalValue(const QString& Name);
+// The last name of a target folder: the letter, the year, the month or the
+// day that ends it (the folder logs' key and value).
+QString TargetLastPart(const QString& TargetFolder);
+
+// The locale's date separator, as its short date format shows it.
+QString DateSeparator(const QLocale& Locale);
+// Date in the locale's short format (the trace's key).
+QString ShortDate(const QDate& Date, const QLocale& Locale);
+// Date as "dd/mm/yyyy (dddd)": two-digit day and month and four-digit year
+// joined by the locale's separator, then the weekday's full name (the
+// journal's section).
+QString JournalDate(const QDate& Date, const QLocale& Locale);
+
+// --- Writing -------------------------------------------------------------------
 
 // Entries, in their order, into the log file LogFile, in one change of it.
 void WriteSortLog(const QList<IniEntry>& Entries, const QString& LogFile);

@@ -108,27 +108,3 @@ QString FolderSummaryText(int Moved, const QStringList& MovedNames, int Ignored,
 // exception's message: the moved names' step, then the ignored names' step.
 extern const QString MovedNamesFailedText;
 extern const QString IgnoredNamesFailedText;
-
-// --- Log cells -------------------------------------------------------------
-
-extern const QString TraceLogName;         // "_TRACE.LOG"
-extern const QString JournalLogName;       // "_JOURNAL.LOG"
-extern const QString FolderTraceLogName;   // "DOSSIERS_TRACE.LOG"
-extern const QString FolderJournalLogName; // "DOSSIERS_JOUR.LOG"
-
-// The trace's section for an item named Name: the name less its extension.
-QString TraceSection(const QString& Name);
-// The journal's value for Name: its extension, dot included, or nothing.
-QString JournalValue(const QString& Name);
-// The last name of a target folder: the letter, the year, the month or the
-// day that ends it (the folder logs' key and value).
-QString TargetLastPart(const QString& TargetFolder);
-
-// The locale's date separator, as its short date format shows it.
-QString DateSeparator(const QLocale& Locale);
-// Date in the locale's short format (the trace's key).
-QString ShortDate(const QDate& Date, const QLocale& Locale);
-// Date as "dd/mm/yyyy (dddd)": two-digit day and month and four-digit year
-// joined by the locale's separator, then the weekday's full name (the
-// journal's section).
-QString JournalDate(const QDate& Date, const QLocale& Locale);

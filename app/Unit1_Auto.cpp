@@ -24,10 +24,11 @@ void TForm1::JvLED1Click(QObject*) {
 }
 
 void TForm1::Timer1Timer(QObject*) {
-    // A run under way owns the folder; the next tick looks again.
-    if (SortRunning || FlattenRunning)
+    // A flatten owns the tree it walks; the next tick looks again. During a
+    // sort the tick acts as the sort button does: a stop request.
+    if (FlattenRunning)
         return;
-    if (CountFilesInFolder(JvFileListBox1->directory(), QStringLiteral("*.*")) > 4)
+    if (CountFilesInFolder(JvDirectoryEdit1->directory(), QStringLiteral("*.*")) > 4)
         Sortivane->trigger();
 }
 

@@ -10,6 +10,7 @@
 #include "AppControl.h"
 #include "DateTimeValue.h"
 #include "Exception.h"
+#include "FolderRules.h"
 #include "MessageDialog.h"
 #include "PathText.h"
 #include "ShellOpen.h"
@@ -67,7 +68,9 @@ SortPassOutcome TForm1::RangerDossiers() {
 
         const QString& path = rows[row];
         const QString name = PathText::lastElement(path);
-        if (IsIgnoredFolderName(name)) {
+        // The program's own log folder is passed over as its own files are by
+        // the file sort: its later entries must land beside the earlier ones.
+        if (IsIgnoredFolderName(name) || IsLogFolderOf(path, root)) {
             List_Ignore.append(name);
             ++ignored;
             continue;

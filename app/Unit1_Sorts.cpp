@@ -56,8 +56,10 @@ void TForm1::SortivaneExecute(QObject*) {
     case 1:
         kind = QStringLiteral("Dossiers");
         // The folder sort follows the working folder: a click may have moved
-        // the list to a parent, whose rows hold the working folder itself.
+        // the list to a parent, whose rows hold the working folder itself, and
+        // folders may have come or gone since the list was read.
         JvDirectoryListBox1->setDirectory(JvDirectoryEdit1->directory());
+        JvDirectoryListBox1->reread();
         count = JvDirectoryListBox1->count() - JvDirectoryListBox1->itemIndex() - 1;
         break;
     default:
@@ -108,14 +110,15 @@ SortPassOutcome TForm1::RangerFichiers() {
 
     JvStatusBar1->setPanelText(0, WaitText);
     AppControl::processMessages();
-    JvFileListBox1->reread();
+    // The names and their folder come from one place, the working folder as
+    // the field holds it now; the walk keeps both: a refresh or another
+    // working folder chosen between two files is for the next run.
+    const QString folder = JvDirectoryEdit1->directory();
+    JvFileListBox1->setDirectory(folder);
     // The window shows every file's texts, but a screen need not draw them
     // faster than it refreshes.
     const RepaintPacer pacer(this);
 
-    // The walk keeps the rows and the folder it started with: a refresh or
-    // another working folder chosen between two files is for the next run.
-    const QString folder = JvDirectoryEdit1->directory();
     const QString prefix = PathText::withTrailingSlash(folder);
     const int rowCount = JvFileListBox1->count();
     QStringList names;
@@ -130,13 +133,23 @@ SortPassOutcome TForm1::RangerFichiers() {
 
     const QString programName = GetUpperExeName();
     CopiedFiles copied(folder);
+    // The counts tell what was done: a file is sorted once its copy stands and
+    // its original is in the trash; every other row handled is passed over.
+    // Files still waiting for the trash are in neither count yet.
+    int passedOver = 0;
+    bool counting = false;
+    const auto showCounts = [&] {
+        JvStatusBar1->setPanelText(0,
+                                   RunningCountText(copied.sorted(), passedOver + copied.left()));
+    };
     // Whatever way the pass ends, the files copied so far are finished first.
     const auto finish = [&] {
         copied.write();
         outcome.moved = copied.sorted();
+        if (counting)
+            showCounts();
     };
     bool trashChecked = false;
-    int ignored = 0;
     for (int row = rowCount - 1; row >= 0; --row) {
         if (row < JvFileListBox1->count())
             JvFileListBox1->setCurrentRow(row);
@@ -145,13 +158,15 @@ SortPassOutcome TForm1::RangerFichiers() {
         const QString& name = names[row];
         const QString fullPath = prefix + name;
         if (IsProgramFile(fullPath, programName)) {
-            ++ignored;
+            ++passedOver;
             continue;
         }
         const QDate date = DateTimeValue::toDateTime(GetFileTimeStamp(fullPath)).date();
         const SortTarget target = TargetOf(Criteria(), name, date);
-        if (target.kind == SortTarget::Undated)
+        if (target.kind == SortTarget::Undated) {
+            ++passedOver;
             continue;
+        }
         if (target.kind == SortTarget::NoTarget) {
             finish();
             ShowTypedMessage(NoTargetWarning, mtWarning);
@@ -173,8 +188,10 @@ SortPassOutcome TForm1::RangerFichiers() {
         case CopiedFiles::Copy::Changed:
             // Still being written: a later sort takes it, as it takes a file
             // that vanished since the list was read.
+            ++passedOver;
             continue;
         case CopiedFiles::Copy::Failed:
+            ++passedOver;
             finish();
             MessageDialog::showMessage(CopyFailedText(name, targetFolder));
             continue;
@@ -182,7 +199,8 @@ SortPassOutcome TForm1::RangerFichiers() {
         copied.writeWhenDue();
         outcome.moved = copied.sorted();
 
-        JvStatusBar1->setPanelText(0, RunningCountText(rowCount - row - ignored, ignored));
+        counting = true;
+        showCounts();
         JvStatusBar1->setPanelText(1, TargetPanelText(target.subPath));
         AppControl::processMessages();
         if (Flag_Stop) {
@@ -196,7 +214,8 @@ SortPassOutcome TForm1::RangerFichiers() {
 
     finish();
     if (!chk_AUTO->isChecked() && chk_Dialogs->isChecked())
-        MessageDialog::messageDlg(SummaryText(rowCount - ignored, ignored), mtInformation, mbOK);
+        MessageDialog::messageDlg(SummaryText(outcome.moved, rowCount - outcome.moved),
+                                  mtInformation, mbOK);
     JvFileListBox1->reread();
     if (!chk_AUTO->isChecked())
         ShellOpen::openFolder(folder, this);

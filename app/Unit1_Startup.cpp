@@ -7,6 +7,7 @@
 #include "FolderRules.h"
 #include "MessageDialog.h"
 #include "PathText.h"
+#include "SortLogs.h"
 #include "tovu_DIR.h"
 #include "tovu_Dialogs.h"
 #include "tovu_ini.h"
@@ -27,6 +28,10 @@ void TForm1::FormCreate(QObject*) {
             ShowTypedMessage(QStringLiteral("Le dossier passé en paramètre n'existe pas\r\n\r\n") +
                                  argument,
                              mtWarning);
+            // The rest stays as designed, but the file list shows the field's
+            // folder, as the folder lists already do: a sort acts on what is
+            // shown.
+            JvFileListBox1->setDirectory(JvDirectoryEdit1->directory());
             return;
         }
         INI_File = SettingsFileInFolder(argument);
@@ -94,9 +99,9 @@ void TForm1::INI_SaveExecute(QObject*) {
 
         const QString logFolder = LogFolderOf(JvDirectoryEdit1->directory());
         CreateDir(logFolder);
-        SeparateIniSections(logFolder + QStringLiteral("_JOURNAL.LOG"), false);
-        SortIniSections(logFolder + QStringLiteral("_TRACE.LOG"));
-        SeparateIniSections(logFolder + QStringLiteral("_TRACE.LOG"), false);
+        SeparateIniSections(logFolder + JournalLogName, false);
+        SortIniSections(logFolder + TraceLogName);
+        SeparateIniSections(logFolder + TraceLogName, false);
     } catch (const Exception& e) {
         MessageDialog::showMessage(QStringLiteral("ERREUR form1, ini save : 504 \r\n") +
                                    e.message());

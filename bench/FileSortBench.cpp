@@ -22,6 +22,7 @@
 #include "MessageDialog.h"
 #include "RecycleBin.h"
 #include "ShellOpen.h"
+#include "SortLogs.h"
 #include "SortRules.h"
 #include "Unit1.h"
 #include "tovu_DIR.h"

@@ -5,6 +5,9 @@
 
 #include <gio/gio.h>
 
+#include <fcntl.h>
+#include <unistd.h>
+
 bool RecycleBin::trash(const QString& path, QString* error) {
     if (path.isEmpty()) {
         if (error)
@@ -25,7 +28,13 @@ bool RecycleBin::trash(const QString& path, QString* error) {
 bool RecycleBin::canTrash(const QString& path) {
     if (path.isEmpty())
         return false;
-    GFile* file = g_file_new_for_path(FileSystem::encode(path).constData());
+    const QByteArray bytes = FileSystem::encode(path);
+    // The item leaves its folder: the folder must let this process, by its
+    // effective identity, remove entries (GIO asks by the real one).
+    if (::faccessat(AT_FDCWD, FileSystem::parentOf(bytes).constData(), W_OK | X_OK, AT_EACCESS) !=
+        0)
+        return false;
+    GFile* file = g_file_new_for_path(bytes.constData());
     GFileInfo* info = g_file_query_info(file, G_FILE_ATTRIBUTE_ACCESS_CAN_TRASH,
                                         G_FILE_QUERY_INFO_NOFOLLOW_SYMLINKS, nullptr, nullptr);
     const bool can =

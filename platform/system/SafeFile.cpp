@@ -95,8 +95,8 @@ bool SafeFile::replace(const QString& path, const QByteArray& bytes, QString* er
                        FileStamp* written, IniDurability durability) {
     const bool flush = durability == IniDurability::Flushed;
     const QByteArray targetName = FileSystem::encode(resolveLinks(path));
-    const QByteArray folder = targetName.left(targetName.lastIndexOf('/') + 1);
-    const QByteArray name = targetName.mid(folder.size());
+    const QByteArray folder = FileSystem::parentOf(targetName);
+    const QByteArray name = FileSystem::nameOf(targetName);
 
     struct stat old {};
     const bool existed = ::stat(targetName.constData(), &old) == 0;
@@ -111,7 +111,7 @@ bool SafeFile::replace(const QString& path, const QByteArray& bytes, QString* er
     for (int attempt = 0; attempt < 100; ++attempt) {
         const QByteArray suffix =
             QByteArray::number(QRandomGenerator::global()->generate64() & 0xFFFFFFFFFFull, 16);
-        tempName = folder + '.' + name.left(60) + '.' + suffix + '~';
+        tempName = folder + "/." + name.left(60) + '.' + suffix + '~';
         fd = ::open(tempName.constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
         if (fd >= 0 || errno != EEXIST)
             break;

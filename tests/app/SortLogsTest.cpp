@@ -1,10 +1,13 @@
 #include "SortLogs.h"
 
+#include "QtPrinters.h"
+
 #include <QStringList>
 
 #include <gtest/gtest.h>
 
 #include <optional>
+#include <tuple>
 
 namespace {
 
@@ -62,6 +65,51 @@ TEST(SortLogsTest, ATakeBackGivesEachKeyWhatTheKeptEntriesLeaveIt) {
         EXPECT_EQ(texts(takeBack.restore), c.restore) << c.what;
         EXPECT_EQ(texts(takeBack.erase), c.erase) << c.what;
     }
+}
+
+TEST(SortLogsTest, LogCellsOfANameFollowTheExtensionRule) {
+    const std::tuple<const char*, const char*, const char*> cases[] = {
+        {"a.tar.gz", "a.tar", ".gz"}, {"Photos 2021.old", "Photos 2021", ".old"},
+        {".profile", ".profile", ""}, {"notes", "notes", ""},
+        {"A.doc", "A", ".doc"},
+    };
+    for (const auto& [name, section, value] : cases) {
+        EXPECT_EQ(TraceSection(QString::fromUtf8(name)), QString::fromUtf8(section)) << name;
+        EXPECT_EQ(JournalValue(QString::fromUtf8(name)), QString::fromUtf8(value)) << name;
+    }
+}
+
+TEST(SortLogsTest, FolderLogsTakeTheTargetsLastName) {
+    EXPECT_EQ(FolderTraceLogName, "DOSSIERS_TRACE.LOG");
+    EXPECT_EQ(FolderJournalLogName, "DOSSIERS_JOUR.LOG");
+    EXPECT_EQ(TargetLastPart("/srv/Photos/2024/03"), "03");
+    EXPECT_EQ(TargetLastPart("/srv/Photos/P"), "P");
+    EXPECT_EQ(TargetLastPart("/srv/Photos/."), ".");
+}
+
+TEST(SortLogsTest, LogDatesFollowTheLocale) {
+    struct Case {
+        QLocale locale;
+        const char* shortDate;
+        const char* journal;
+    };
+    const QDate march7(2024, 3, 7);
+    const Case cases[] = {
+        {QLocale(QLocale::French, QLocale::France), "07/03/2024", "07/03/2024 (jeudi)"},
+        {QLocale(QLocale::French, QLocale::Switzerland), "07.03.24", "07.03.2024 (jeudi)"},
+        {QLocale(QLocale::German, QLocale::Germany), "07.03.24", "07.03.2024 (Donnerstag)"},
+        {QLocale(QLocale::Dutch, QLocale::Netherlands), "07-03-2024", "07-03-2024 (donderdag)"},
+        {QLocale(QLocale::Korean), "24. 3. 7.", "07.03.2024 (목요일)"},
+        {QLocale(QLocale::English, QLocale::UnitedStates), "3/7/24", "07/03/2024 (Thursday)"},
+        {QLocale::c(), "7 Mar 2024", "07/03/2024 (Thursday)"},
+    };
+    for (const Case& c : cases) {
+        const std::string name = c.locale.name().toStdString();
+        EXPECT_EQ(ShortDate(march7, c.locale), QString::fromUtf8(c.shortDate)) << name;
+        EXPECT_EQ(JournalDate(march7, c.locale), QString::fromUtf8(c.journal)) << name;
+    }
+    EXPECT_EQ(JournalDate(QDate(2024, 1, 9), QLocale(QLocale::French, QLocale::France)),
+              "09/01/2024 (mardi)");
 }
 
 } // namespace

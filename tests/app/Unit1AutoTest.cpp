@@ -165,21 +165,31 @@ TEST_F(Unit1AutoTest, OnTheFoldersPageATickRunsTheFolderSort) {
     EXPECT_TRUE(shell.opened.isEmpty());
 }
 
-TEST_F(Unit1AutoTest, ATickDuringARunDoesNothing) {
+TEST_F(Unit1AutoTest, ATickDuringAFlattenWaitsAndDuringASortAsksItToStop) {
     drop({"1", "2", "3", "4", "5"});
     TForm1& window = startInAutomaticMode();
-    for (bool* running : {&window.FlattenRunning, &window.SortRunning}) {
-        *running = true;
-        tick(window);
-        *running = false;
-        EXPECT_TRUE(sorted().isEmpty());
-        EXPECT_EQ(mode(window), On);
-    }
-    // The sort button during a flatten leaves the mode alone too.
     window.FlattenRunning = true;
+    tick(window);
+    EXPECT_TRUE(sorted().isEmpty());
+    EXPECT_EQ(mode(window), On);
+    // The sort button during a flatten leaves the mode alone too.
     window.Button1->click();
     window.FlattenRunning = false;
     EXPECT_EQ(mode(window), On);
+
+    // Switched on during a sort started with the button; the next tick that
+    // finds more than four files is a stop request for that sort.
+    QTest::mouseClick(window.JvLED1, Qt::LeftButton);
+    ASSERT_EQ(mode(window), Off);
+    QTimer::singleShot(0, &window, [&] {
+        QTest::mouseClick(window.JvLED1, Qt::LeftButton);
+        tick(window);
+    });
+    boxes.answer(mrOk);
+    window.Button1->click();
+    EXPECT_EQ(boxTexts(), (QStringList{question("ANNEE ", 5, inbox), "Interruption utilisateur"}));
+    EXPECT_EQ(sorted().size(), 1);
+    EXPECT_EQ(mode(window), On) << "the switch made during the run stands";
 }
 
 TEST_F(Unit1AutoTest, ASwitchMadeDuringARunStands) {

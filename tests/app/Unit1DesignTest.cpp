@@ -230,7 +230,7 @@ TEST_F(Unit1DesignTest, DefaultStates) {
     EXPECT_TRUE(form.JvDirectoryEdit1->isReadOnly());
     EXPECT_EQ(form.JvDirectoryListBox1->directory(), "/");
     EXPECT_EQ(form.JvDirectoryListBox2->directory(), "/");
-    EXPECT_EQ(form.JvFileListBox1->directory(), QDir::currentPath());
+    EXPECT_EQ(form.JvFileListBox1->directory(), "/") << "the field's folder, as the folder lists";
     EXPECT_TRUE(rowsHoldTheirTextAndIcon(*form.JvDirectoryListBox1));
     EXPECT_TRUE(rowsHoldTheirTextAndIcon(*form.JvDirectoryListBox2));
     EXPECT_EQ(form.JvDirectoryListBox1->verticalScrollBarPolicy(), Qt::ScrollBarAlwaysOn);

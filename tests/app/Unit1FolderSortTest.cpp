@@ -5,6 +5,7 @@
 #include "FileSizeLimit.h"
 #include "FileSystem.h"
 #include "QtPrinters.h"
+#include "SortLogs.h"
 #include "SortRules.h"
 #include "TreeFixture.h"
 #include "UserLocale.h"
@@ -273,22 +274,32 @@ TEST_F(Unit1FolderSortTest, YearAndDayWithoutMonthWarnsAtTheFirstDatedFolder) {
     expectIdle(window);
 }
 
-TEST_F(Unit1FolderSortTest, TheLogFolderMetByTheWalkIsSortedAndMadeAnew) {
+TEST_F(Unit1FolderSortTest, TheProgramsLogFolderStaysWhereItIsAndIsListedAsIgnored) {
     subFolders(inbox, {"zz"}, QDate(2024, 3, 7));
-    TForm1& window = startOn(inbox);
     ASSERT_TRUE(QDir(inbox).mkpath("SORTIVANEPARDATE_LOG"));
+    writeText(logs() + "DOSSIERS_TRACE.LOG", "[old]\r\nx=01/01/2020\r\n");
+    TForm1& window = startOn(inbox);
     window.chk_ABC->setChecked(true);
     sortConfirmed(window);
 
-    // zz is moved and logged first; then the log folder itself is moved by its
-    // letter, and the entry of that move goes into a new log folder.
-    EXPECT_EQ(textfiles::entriesOf(inbox), (QStringList{"S", "SORTIVANEPARDATE_LOG", "z"}));
+    EXPECT_EQ(boxTexts(), (QStringList{question("ALPHA", 2, inbox),
+                                       FolderSummaryText(1, {"zz"}, 1, {"SORTIVANEPARDATE_LOG"})}));
+    EXPECT_EQ(textfiles::entriesOf(inbox), (QStringList{"SORTIVANEPARDATE_LOG", "z"}));
     const QString today = ShortDate(QDate::currentDate(), UserLocale::current());
-    EXPECT_EQ(filledLines(inbox + "/S/SORTIVANEPARDATE_LOG/DOSSIERS_TRACE.LOG"),
-              (QStringList{"[zz]", "z=" + today}));
     EXPECT_EQ(filledLines(logs() + "DOSSIERS_TRACE.LOG"),
-              (QStringList{"[SORTIVANEPARDATE_LOG]", "S=" + today}));
+              (QStringList{"[old]", "x=01/01/2020", "[zz]", "z=" + today}))
+        << "later entries land beside the earlier ones";
     EXPECT_EQ(readText(inbox + "/z/zz/f.txt"), "zz");
+}
+
+TEST_F(Unit1FolderSortTest, TheQuestionCountsTheSubFoldersThereNow) {
+    TForm1& window = startOn(inbox);
+    ASSERT_EQ(window.JvDirectoryListBox1->count() - window.JvDirectoryListBox1->itemIndex() - 1, 0);
+    // Made after the list was read, as a file sort makes its date folders.
+    subFolders(inbox, {"ab", "cd", "2024"}, QDate(2024, 3, 7));
+    boxes.answer(mrCancel);
+    window.Button1->click();
+    EXPECT_EQ(boxTexts(), QStringList{question("ANNEE ", 3, inbox)});
 }
 
 TEST_F(Unit1FolderSortTest, TheListMovedToAParentIsBroughtBackToTheWorkingFolder) {

@@ -4,10 +4,12 @@
 
 #include "AppControl.h"
 #include "DateTimeValue.h"
+#include "DirectorySearch.h"
 #include "FileSizeLimit.h"
 #include "FileSystem.h"
 #include "PathText.h"
 #include "QtPrinters.h"
+#include "SortLogs.h"
 #include "SortRules.h"
 #include "TreeFixture.h"
 #include "UserLocale.h"
@@ -138,7 +140,7 @@ TEST_F(Unit1SortTest, UndatedFilesStayWithoutAWord) {
         boxes.shown.clear();
         shell.opened.clear();
         sortConfirmed(window);
-        EXPECT_EQ(boxTexts().value(1), "2 fichiers rangés 0 fichiers ignorés");
+        EXPECT_EQ(boxTexts().value(1), "0 fichiers rangés 2 fichiers ignorés");
         EXPECT_EQ(boxes.shown.size(), 2);
         EXPECT_EQ(textfiles::entriesOf(old.path()), (QStringList{"old.jpg", "older.jpg"}));
         EXPECT_EQ(window.JvStatusBar1->panelText(0), "Patientez ...");
@@ -182,14 +184,14 @@ TEST_F(Unit1SortTest, AFailedCopyIsToldAndItsSourceStays) {
                            "Echec de création du dossier \r\n\r\nDOSSIER=\"" + inbox + "/2023\"",
                            "#740: Echec copie\r\n\r\ny.jpg\r\n\r\nDans \r\n\r\n" + inbox + "/2023",
                            "#740: Echec copie\r\n\r\nx.jpg\r\n\r\nDans \r\n\r\n" + inbox + "/2024",
-                           "3 fichiers rangés 0 fichiers ignorés"}));
+                           "1 fichiers rangés 2 fichiers ignorés"}));
     EXPECT_TRUE(boxes.shown[2].plain);
     EXPECT_EQ(readText(inbox + "/x.jpg"), "x.jpg");
     EXPECT_EQ(readText(inbox + "/2024/x.jpg"), "older");
     EXPECT_EQ(readText(inbox + "/y.jpg"), "y.jpg");
     EXPECT_EQ(readText(inbox + "/2024/2023"), "2023");
     EXPECT_TRUE(trashedContents(inbox + "/x.jpg").isEmpty());
-    EXPECT_EQ(window.JvStatusBar1->panelText(0), "3 fichiers rangés, 0 fichiers ignorés");
+    EXPECT_EQ(window.JvStatusBar1->panelText(0), "1 fichiers rangés, 2 fichiers ignorés");
 }
 
 TEST_F(Unit1SortTest, EveryStopRequestEndsTheRunAfterTheFirstCopiedFile) {
@@ -414,7 +416,7 @@ TEST_F(Unit1SortTest, TheWalkKeepsItsRowsAndFolderWhateverHappensBetweenTwoFiles
     });
     sortConfirmed(window);
 
-    EXPECT_EQ(boxTexts().value(1), "3 fichiers rangés 0 fichiers ignorés")
+    EXPECT_EQ(boxTexts().value(1), "2 fichiers rangés 1 fichiers ignorés")
         << "the vanished file is passed over without a word";
     EXPECT_EQ(boxes.shown.size(), 2);
     EXPECT_EQ(textfiles::entriesOf(inbox + "/2024"), (QStringList{"b.jpg", "c.jpg"}));
@@ -492,4 +494,43 @@ TEST_F(Unit1SortTest, ACopiedFileGoesToTheTrashOnlyOnceItsLogEntriesAreWritten) 
     EXPECT_TRUE(trashedFrom(inbox + "/d.jpg").isEmpty());
     EXPECT_EQ(readText(logs + "_TRACE.LOG"), trace);
     EXPECT_EQ(copied.sorted(), 3);
+}
+
+TEST_F(Unit1SortTest, APassActsOnTheFolderTheFieldShowsAndOnItsFilesOnly) {
+    // Started from a folder of files with an argument that is no folder: the
+    // list shows the field's folder, and the question counts that folder's files.
+    int rootFiles = 0;
+    for (const SearchEntry& entry : DirectorySearch::find("/", "*.*", 0))
+        rootFiles += (entry.attr & faDirectory) == 0 ? 1 : 0;
+    const QString launch = root + "/launch";
+    ASSERT_TRUE(QDir(root).mkpath("launch"));
+    for (int i = 0; i <= rootFiles; ++i)
+        put(launch, {QString("launched-%1.jpg").arg(i)}, QDate(2024, 3, 7));
+    const QString previous = QDir::currentPath();
+    QDir::setCurrent(launch);
+    const auto back = qScopeGuard([&] { QDir::setCurrent(previous); });
+    TForm1& first = start({root + "/missing"});
+    first.show();
+    boxes.shown.clear();
+    EXPECT_EQ(first.JvFileListBox1->directory(), first.JvDirectoryEdit1->directory());
+    boxes.answer(mrCancel);
+    first.Button1->click();
+    EXPECT_EQ(boxTexts(), QStringList{question("ANNEE ", rootFiles, "/")});
+    form.reset();
+
+    // The list shows another folder holding a file of the same name: the
+    // pass takes its names from the field's folder, and acts there alone.
+    const QString other = root + "/other";
+    ASSERT_TRUE(QDir(root).mkpath("other"));
+    put(inbox, {"x.jpg", "z.jpg"}, QDate(2024, 3, 7));
+    put(other, {"x.jpg", "y.jpg"}, QDate(2024, 3, 7));
+    TForm1& window = startOn(inbox);
+    window.JvFileListBox1->setDirectory(other);
+    boxes.shown.clear();
+    window.chk_Dialogs->setChecked(false);
+    window.Button1->click();
+    EXPECT_EQ(textfiles::entriesOf(inbox + "/2024"), (QStringList{"x.jpg", "z.jpg"}));
+    EXPECT_EQ(textfiles::entriesOf(other), (QStringList{"x.jpg", "y.jpg"}));
+    EXPECT_EQ(window.JvFileListBox1->directory(), inbox);
+    EXPECT_EQ(window.JvStatusBar1->panelText(0), "2 fichiers rangés, 0 fichiers ignorés");
 }

@@ -7,8 +7,10 @@
 #include "FileSizeLimit.h"
 #include "FileSystem.h"
 #include "PathText.h"
+#include "SortLogs.h"
 #include "SortRules.h"
 #include "TreeFixture.h"
+#include "Unprivileged.h"
 #include "UserLocale.h"
 #include "tovu_ini.h"
 
@@ -272,6 +274,26 @@ TEST_F(Unit1SortWholeTest, NothingIsCopiedFromAFolderWhoseFilesNoTrashTakes) {
     EXPECT_EQ(boxes.shown[1].type, mtError);
     EXPECT_EQ(boxes.shown[1].text, NoTrashText(shm.path()));
     EXPECT_EQ(textfiles::entriesOf(shm.path()), (QStringList{"a.jpg", "b.jpg"}));
+    EXPECT_TRUE(shell.opened.isEmpty());
+    expectIdle(window);
+}
+
+TEST_F(Unit1SortWholeTest, AFolderTheUserMayNotChangeCopiesNothingAndSaysSoOnce) {
+    put(inbox, Six, Day);
+    TForm1& window = startOn(inbox);
+    // The user may read the folder, and reach it, but not change it.
+    ASSERT_EQ(::chmod(FileSystem::encode(root).constData(), 0711), 0);
+    ASSERT_EQ(::chmod(FileSystem::encode(inbox).constData(), 0555), 0);
+    {
+        Unprivileged nobody({FileSystem::encode(inbox)});
+        if (!nobody.ok())
+            GTEST_SKIP() << "cannot drop privileges";
+        sortConfirmed(window);
+    }
+    ::chmod(FileSystem::encode(inbox).constData(), 0755);
+
+    EXPECT_EQ(boxTexts(), (QStringList{question("ANNEE ", 6, inbox), NoTrashText(inbox)}));
+    EXPECT_EQ(textfiles::entriesOf(inbox), Six);
     EXPECT_TRUE(shell.opened.isEmpty());
     expectIdle(window);
 }
