@@ -441,35 +441,45 @@ QByteArray FileSystem::nameOf(const QByteArray& path) {
 }
 
 int FileSystem::renameNoReplace(const QByteArray& from, const QByteArray& to) {
-    if (::renameat2(AT_FDCWD, from.constData(), AT_FDCWD, to.constData(), RENAME_NOREPLACE) == 0)
-        return 0;
-    const int error = errno;
-    if (error == EINVAL || error == ENOSYS)
-        return renameByLink(from, to);
-    return error;
+    return renameNoReplaceAt(AT_FDCWD, from, AT_FDCWD, to);
 }
 
 int FileSystem::renameByLink(const QByteArray& from, const QByteArray& to) {
+    return renameByLinkAt(AT_FDCWD, from, AT_FDCWD, to);
+}
+
+int FileSystem::renameNoReplaceAt(int fromFolder, const QByteArray& from, int toFolder,
+                                  const QByteArray& to) {
+    if (::renameat2(fromFolder, from.constData(), toFolder, to.constData(), RENAME_NOREPLACE) == 0)
+        return 0;
+    const int error = errno;
+    if (error == EINVAL || error == ENOSYS)
+        return renameByLinkAt(fromFolder, from, toFolder, to);
+    return error;
+}
+
+int FileSystem::renameByLinkAt(int fromFolder, const QByteArray& from, int toFolder,
+                               const QByteArray& to) {
     struct stat st {};
-    if (::lstat(from.constData(), &st) != 0)
+    if (::fstatat(fromFolder, from.constData(), &st, AT_SYMLINK_NOFOLLOW) != 0)
         return errno;
     if (S_ISDIR(st.st_mode)) {
         // rename() replaces an empty folder: make that folder ourselves, so that
         // the only folder it can replace is our own.
-        if (::mkdir(to.constData(), 0700) != 0)
+        if (::mkdirat(toFolder, to.constData(), 0700) != 0)
             return errno;
-        if (::rename(from.constData(), to.constData()) != 0) {
+        if (::renameat(fromFolder, from.constData(), toFolder, to.constData()) != 0) {
             const int error = errno;
-            ::rmdir(to.constData());
+            ::unlinkat(toFolder, to.constData(), AT_REMOVEDIR);
             return error;
         }
         return 0;
     }
-    if (::link(from.constData(), to.constData()) != 0)
+    if (::linkat(fromFolder, from.constData(), toFolder, to.constData(), 0) != 0)
         return errno;
-    if (::unlink(from.constData()) != 0) {
+    if (::unlinkat(fromFolder, from.constData(), 0) != 0) {
         const int error = errno;
-        ::unlink(to.constData());
+        ::unlinkat(toFolder, to.constData(), 0);
         return error;
     }
     return 0;

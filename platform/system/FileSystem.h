@@ -63,6 +63,13 @@ public:
     // name and then unlinked; a folder replaces an empty folder made for it.
     static int renameByLink(const QByteArray& from, const QByteArray& to);
 
+    // The same two, with `from` taken in the open folder `fromFolder` and `to`
+    // in the open folder `toFolder` (descriptors; AT_FDCWD: the names are paths).
+    static int renameNoReplaceAt(int fromFolder, const QByteArray& from, int toFolder,
+                                 const QByteArray& to);
+    static int renameByLinkAt(int fromFolder, const QByteArray& from, int toFolder,
+                              const QByteArray& to);
+
     // Called while a copy runs with the bytes copied so far; false cancels
     // the copy (ECANCELED).
     using Progress = std::function<bool(qint64 bytesCopied)>;
