@@ -1,12 +1,15 @@
 #pragma once
 
 #include "CloseAction.h"
+#include "FolderHandle.h"
 #include "SortRules.h"
 #include "ui_Unit1.h"
 
 #include <QPoint>
 #include <QStringList>
 #include <QWidget>
+
+#include <optional>
 
 class DropTarget;
 class ImageList;
@@ -157,11 +160,20 @@ private:
     QPushButton* enterButton() const;
 
     // The flatten's walk (Unit1_Flatten.cpp): moves every file of the tree
-    // under Root into Root. ExtraireDossier handles the folder Path (ending
-    // with "/", back to its entry value on return) and the folders below it.
-    // Both give false when a stop or the terminate request ended the walk.
-    bool ExtraireArborescence(const QString& Root, const QString& Mask);
-    bool ExtraireDossier(QString& Path, const QString& Root, const QString& Mask);
+    // under Root into Root, passing over the folder PassedOver.
+    // ExtraireDossier handles the open folder Folder, whose path is Path
+    // (ending with "/", back to its entry value on return; only text for the
+    // status bar, however long it grows), and the folders below it. Both give
+    // false when a stop or the terminate request ended the walk.
+    struct FlattenWalk {
+        const FolderHandle& root;
+        QString rootPath; // ending with "/"
+        QString mask;
+        std::optional<FolderId> passedOver;
+    };
+    bool ExtraireArborescence(const QString& Root, const QString& Mask,
+                              const std::optional<FolderId>& PassedOver);
+    bool ExtraireDossier(QString& Path, const FolderHandle& Folder, const FlattenWalk& Walk);
 };
 
 // The main window; set by the first TForm1 made, before its FormCreate runs.

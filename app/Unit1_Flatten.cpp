@@ -3,12 +3,16 @@
 // Files move only by rename within one file system, never over another file:
 // a file that cannot be renamed into the root (a name already there, another
 // file system, no permission) stays where it is. Nothing is deleted, and the
-// emptied folders stay. Hidden folders and links to folders are never entered.
+// emptied folders stay. Hidden folders and links to folders are never entered,
+// nor the working folder's own log folder, whose logs are no files of the
+// user's. Each folder is opened from its parent, so files lie at any depth.
 #include "Unit1.h"
 
 #include "AppControl.h"
 #include "DirectorySearch.h"
 #include "FlattenRules.h"
+#include "FolderHandle.h"
+#include "FolderRules.h"
 #include "PathText.h"
 #include "tovu_DIR.h"
 #include "tovu_Dialogs.h"
@@ -39,8 +43,12 @@ void TForm1::DeSortivaneExecute(QObject*) {
     // The root is taken once: moving the page's list during the run must not
     // send the later files elsewhere.
     const QString root = JvDirectoryListBox2->directory();
+    // Known by what it is rather than by its path: the same folder whatever
+    // path the root or the working folder was given by.
+    const std::optional<FolderId> logs =
+        FolderHandle::idOf(LogFolderOf(JvDirectoryEdit1->directory()));
     int count = 0;
-    CountTreeMatches(PathText::withTrailingSlash(root), AllNames, count);
+    CountTreeMatches(PathText::withTrailingSlash(root), AllNames, count, logs);
     // The window was closed during the count: the program is ending.
     if (AppControl::terminated())
         return;
@@ -51,7 +59,7 @@ void TForm1::DeSortivaneExecute(QObject*) {
     Gauge1->setMinValue(0);
     Gauge1->setProgress(0);
     Gauge1->show();
-    ExtraireArborescence(root, AllNames);
+    ExtraireArborescence(root, AllNames, logs);
     Gauge1->setProgress(Gauge1->maxValue());
     // Closed during the walk: no box and no file manager for a program that
     // is ending.
@@ -64,29 +72,30 @@ void TForm1::DeSortivaneExecute(QObject*) {
     mnu_EXPLORE->trigger();
 }
 
-bool TForm1::ExtraireArborescence(const QString& Root, const QString& Mask) {
+bool TForm1::ExtraireArborescence(const QString& Root, const QString& Mask,
+                                  const std::optional<FolderId>& PassedOver) {
     Flag_Stop = false;
     AppControl::setCursor(crHourGlass);
     const auto cursor = qScopeGuard([] { AppControl::setCursor(crDefault); });
-    const QString root = PathText::withTrailingSlash(Root);
-    QString path = root;
-    return ExtraireDossier(path, root, Mask);
+    const FolderHandle root = FolderHandle::open(Root);
+    const FlattenWalk walk{root, PathText::withTrailingSlash(Root), Mask, PassedOver};
+    QString path = walk.rootPath;
+    return ExtraireDossier(path, root, walk);
 }
 
-bool TForm1::ExtraireDossier(QString& Path, const QString& Root, const QString& Mask) {
+bool TForm1::ExtraireDossier(QString& Path, const FolderHandle& Folder, const FlattenWalk& Walk) {
     const qsizetype length = Path.size();
     Flag_Stop = false;
 
-    const QString folder = PathText::withoutTrailingSlash(Path.mid(Root.size()));
+    const QString folder = PathText::withoutTrailingSlash(Path.mid(Walk.rootPath.size()));
     // The search hands over a finished list, so files can leave the folder
     // while it is gone through.
-    for (const SearchEntry& entry : DirectorySearch::find(Path, Mask, faAnyFile)) {
-        const QString source = Path + entry.name;
+    for (const SearchEntry& entry : Folder.find(Walk.mask, faAnyFile)) {
         // Folders, "." and "..", links to folders and dangling links stay.
-        if (!IsFile(source))
+        if (!IsFile(Folder, entry.name))
             continue;
         JvStatusBar1->setPanelText(0, FlattenStatusText(JvStatusBar1->tag(), folder, entry.name));
-        if (MoveFileTo(source, Root + entry.name)) {
+        if (MoveFileTo(Folder, entry.name, Walk.root)) {
             JvStatusBar1->setTag(JvStatusBar1->tag() + 1);
             Gauge1->addProgress(1);
         }
@@ -95,15 +104,14 @@ bool TForm1::ExtraireDossier(QString& Path, const QString& Root, const QString& 
     AppControl::processMessages();
     bool carryOn = !Flag_Stop && !AppControl::terminated();
 
-    for (const SearchEntry& entry : DirectorySearch::find(Path, AllNames, faDirectory)) {
+    for (const SearchEntry& entry : Folder.find(AllNames, faDirectory)) {
         if (!carryOn)
             break;
-        // A link may lead back up the tree or out of it: it is never entered.
-        if (!HasAllFlags(entry.attr, faDirectory) || entry.link ||
-            entry.name == QLatin1String(".") || entry.name == QLatin1String(".."))
+        const std::optional<FolderHandle> sub = OpenSubFolder(Folder, entry, Walk.passedOver);
+        if (!sub)
             continue;
         Path += entry.name + QLatin1Char('/');
-        carryOn = ExtraireDossier(Path, Root, Mask);
+        carryOn = ExtraireDossier(Path, *sub, Walk);
         Path.truncate(length);
     }
     return carryOn;

@@ -1,11 +1,12 @@
 // Cost of copying a folder's worth of photos: 100 files of 20 MB each, copied
 // into an empty folder of the same file system.
 //
-// BM_CopyFileTo is the file sort's copy (temporary name, no-replace link,
-// permissions and time kept); BM_CopyFileToThroughBuffer the same where the
-// kernel will not copy (another file system). BM_ReadWriteLoop and
-// BM_CopyFileRangeLoop are bare loops over the same files with nothing else
-// around them: a buffer of 1 MB, and the kernel's copy. Compare "per_file".
+// BM_CopyFileTo is the file sort's copy (a file without a name, linked under
+// its name once whole, never replacing; permissions and time kept);
+// BM_CopyFileToThroughBuffer the same where the kernel will not copy (another
+// file system). BM_ReadWriteLoop and BM_CopyFileRangeLoop are bare loops over
+// the same files with nothing else around them: a buffer of 1 MB, and the
+// kernel's copy. Compare "per_file".
 #include "FileSystem.h"
 #include "tovu_FILE.h"
 

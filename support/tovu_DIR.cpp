@@ -31,22 +31,27 @@ bool IsFile(const QString& Path) {
     return attr != -1 && !HasAllFlags(attr, faDirectory);
 }
 
+bool IsFile(const FolderHandle& Folder, const QString& Name) {
+    const int attr = Folder.fileGetAttr(Name);
+    return attr != -1 && !HasAllFlags(attr, faDirectory);
+}
+
 bool HasAllFlags(int Value, int Flags) {
     return (Value & Flags) == Flags;
 }
 
-bool CountTreeMatches(const QString& Folder, const QString& Mask, int& Count) {
+bool CountTreeMatches(const QString& Folder, const QString& Mask, int& Count,
+                      const std::optional<FolderId>& PassedOver) {
     AppControl::setCursor(crHourGlass);
     struct DefaultCursor {
         ~DefaultCursor() { AppControl::setCursor(crDefault); }
     } restore;
-    QString folder = Folder;
-    return CountLevelMatches(folder, Mask, Count);
+    return CountLevelMatches(FolderHandle::open(Folder), Mask, Count, PassedOver);
 }
 
-bool CountLevelMatches(QString& Folder, const QString& Mask, int& Count) {
-    const qsizetype length = Folder.size();
-    for (const SearchEntry& entry : DirectorySearch::find(Folder, Mask, faAnyFile)) {
+bool CountLevelMatches(const FolderHandle& Folder, const QString& Mask, int& Count,
+                       const std::optional<FolderId>& PassedOver) {
+    for (const SearchEntry& entry : Folder.find(Mask, faAnyFile)) {
         if (!HasAllFlags(entry.attr, faDirectory))
             ++Count;
     }
@@ -55,17 +60,23 @@ bool CountLevelMatches(QString& Folder, const QString& Mask, int& Count) {
         return false;
 
     bool result = true;
-    for (const SearchEntry& entry :
-         DirectorySearch::find(Folder, QStringLiteral("*.*"), faDirectory)) {
+    for (const SearchEntry& entry : Folder.find(QStringLiteral("*.*"), faDirectory)) {
         if (!result)
             break;
-        // A link may lead back up the tree or out of it: it is never entered.
-        if (!HasAllFlags(entry.attr, faDirectory) || entry.link ||
-            entry.name == QLatin1String(".") || entry.name == QLatin1String(".."))
-            continue;
-        Folder += entry.name + QLatin1Char('/');
-        result = CountLevelMatches(Folder, Mask, Count);
-        Folder.truncate(length);
+        if (const std::optional<FolderHandle> sub = OpenSubFolder(Folder, entry, PassedOver))
+            result = CountLevelMatches(*sub, Mask, Count, PassedOver);
     }
     return result;
+}
+
+std::optional<FolderHandle> OpenSubFolder(const FolderHandle& Folder, const SearchEntry& Entry,
+                                          const std::optional<FolderId>& PassedOver) {
+    // A link may lead back up the tree or out of it: it is never entered.
+    if (!HasAllFlags(Entry.attr, faDirectory) || Entry.link || Entry.name == QLatin1String(".") ||
+        Entry.name == QLatin1String(".."))
+        return std::nullopt;
+    FolderHandle sub = Folder.openChild(Entry.name);
+    if (PassedOver && sub.id() == *PassedOver)
+        return std::nullopt;
+    return sub;
 }

@@ -23,6 +23,15 @@ bool MoveFileTo(const QString& Source, const QString& Target) {
     return error == EEXIST && FileSystem::sameEntry(from, to);
 }
 
+bool MoveFileTo(const FolderHandle& SourceFolder, const QString& Name,
+                const FolderHandle& TargetFolder) {
+    const int error = SourceFolder.renameNoReplace(Name, TargetFolder, Name);
+    if (error == 0)
+        return true;
+    const std::optional<FolderId> folder = SourceFolder.id();
+    return error == EEXIST && folder && folder == TargetFolder.id();
+}
+
 bool MoveFileViaShell(const QString& Source, const QString& Target) {
     return ShellMove::move(Source, Target);
 }

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "FolderHandle.h"
+
 #include <QString>
 
 // Copies the file Source to the file path Target, whose folder must exist.
@@ -13,6 +15,12 @@ bool CopyFileTo(const QString& Source, const QString& Target);
 // at Target. Target equal to Source leaves the file alone and gives true;
 // another file system gives false.
 bool MoveFileTo(const QString& Source, const QString& Target);
+
+// The same for the entry Name of the open folder SourceFolder, moved under its
+// own name into the open folder TargetFolder: the same folder leaves the file
+// alone and gives true.
+bool MoveFileTo(const FolderHandle& SourceFolder, const QString& Name,
+                const FolderHandle& TargetFolder);
 
 // Moves the file or folder Source to the path Target with the program's own
 // windows: a question when a folder of that name exists, error boxes, and a

@@ -4,6 +4,7 @@
 #include "PathText.h"
 
 #include <dirent.h>
+#include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -33,11 +34,11 @@ bool wildcardMatch(const QString& name, qsizetype n, const QString& mask, qsizet
     return m == mask.size();
 }
 
-// Attributes of the entry at `path`, or -1 when there is none; `isLink` tells
-// whether the entry itself is a symbolic link.
-int attributesOf(const QByteArray& path, const QString& name, bool* isLink = nullptr) {
+} // namespace
+
+int DirectorySearch::attributesAt(int folder, const QByteArray& name, bool* isLink) {
     struct stat st {};
-    if (::lstat(path.constData(), &st) != 0)
+    if (::fstatat(folder, name.constData(), &st, AT_SYMLINK_NOFOLLOW) != 0)
         return -1;
     const bool link = S_ISLNK(st.st_mode);
     if (isLink)
@@ -45,20 +46,18 @@ int attributesOf(const QByteArray& path, const QString& name, bool* isLink = nul
     // A dangling link still stands in its folder: it keeps its own attributes,
     // those of a file.
     struct stat target {};
-    if (link && ::stat(path.constData(), &target) == 0)
+    if (link && ::fstatat(folder, name.constData(), &target, 0) == 0)
         st = target;
     int attr = 0;
     if (S_ISDIR(st.st_mode))
         attr |= faDirectory;
     if ((st.st_mode & S_IWUSR) == 0)
         attr |= faReadOnly;
-    if (name.startsWith(QLatin1Char('.')) && name != QLatin1String(".") &&
-        name != QLatin1String(".."))
+    const QByteArray last = FileSystem::nameOf(name);
+    if (last.startsWith('.') && last != "." && last != "..")
         attr |= faHidden;
     return attr;
 }
-
-} // namespace
 
 bool DirectorySearch::maskMatches(const QString& name, const QString& mask) {
     if (wildcardMatch(name, 0, mask, 0))
@@ -69,19 +68,35 @@ bool DirectorySearch::maskMatches(const QString& name, const QString& mask) {
 }
 
 QList<SearchEntry> DirectorySearch::find(const QString& folder, const QString& mask, int attr) {
+    const QByteArray path = FileSystem::encode(PathText::withTrailingSlash(folder));
+    const int fd = ::open(path.constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (fd < 0)
+        return {};
+    QList<SearchEntry> entries = findAt(fd, mask, attr);
+    ::close(fd);
+    return entries;
+}
+
+QList<SearchEntry> DirectorySearch::findAt(int folder, const QString& mask, int attr) {
     QList<SearchEntry> entries;
-    const QString base = PathText::withTrailingSlash(folder);
-    const QByteArray encodedBase = FileSystem::encode(base);
-    DIR* dir = ::opendir(encodedBase.constData());
-    if (!dir)
+    // The listing takes a descriptor of its own and closes it when done.
+    const int listed = ::fcntl(folder, F_DUPFD_CLOEXEC, 0);
+    if (listed < 0)
         return entries;
+    DIR* dir = ::fdopendir(listed);
+    if (!dir) {
+        ::close(listed);
+        return entries;
+    }
+    // A copy of a descriptor shares its position: start from the first entry.
+    ::rewinddir(dir);
     const int excluded = (faHidden | faSysFile | faDirectory) & ~attr;
     while (const dirent* de = ::readdir(dir)) {
         const QString name = FileSystem::decode(de->d_name);
         if (!maskMatches(name, mask))
             continue;
         bool link = false;
-        const int a = attributesOf(encodedBase + de->d_name, name, &link);
+        const int a = attributesAt(folder, QByteArray(de->d_name), &link);
         if (a < 0 || (a & excluded) != 0)
             continue;
         entries.append({name, a, link});
@@ -93,9 +108,12 @@ QList<SearchEntry> DirectorySearch::find(const QString& folder, const QString& m
 int DirectorySearch::fileGetAttr(const QString& path) {
     if (path.isEmpty())
         return -1;
-    const QByteArray bytes = FileSystem::encode(path);
+    return fileGetAttrAt(AT_FDCWD, FileSystem::encode(path));
+}
+
+int DirectorySearch::fileGetAttrAt(int folder, const QByteArray& name) {
     struct stat st {};
-    if (::stat(bytes.constData(), &st) != 0)
+    if (::fstatat(folder, name.constData(), &st, 0) != 0)
         return -1;
-    return attributesOf(bytes, PathText::lastElement(PathText::withoutTrailingSlash(path)));
+    return attributesAt(folder, name);
 }

@@ -32,8 +32,20 @@ public:
     // ".." included. A missing or unreadable folder yields nothing.
     static QList<SearchEntry> find(const QString& folder, const QString& mask, int attr);
 
+    // The same for the open folder `folder` (a descriptor, which stays open).
+    static QList<SearchEntry> findAt(int folder, const QString& mask, int attr);
+
     // The attribute word of `path` (following links), or -1 when it has none.
     static int fileGetAttr(const QString& path);
+
+    // The same for the entry `name` of the open folder `folder` (AT_FDCWD:
+    // `name` is a path).
+    static int fileGetAttrAt(int folder, const QByteArray& name);
+
+    // The attribute word of the entry `name` of the open folder `folder`,
+    // as a search yields it: a dangling link is a file. `isLink` tells whether
+    // the entry itself is a symbolic link. -1 when there is no such entry.
+    static int attributesAt(int folder, const QByteArray& name, bool* isLink = nullptr);
 
     static bool maskMatches(const QString& name, const QString& mask);
 };

@@ -120,6 +120,120 @@ int putInPlace(const QByteArray& temp, const QByteArray& to) {
     return errno == EINVAL || errno == ENOSYS ? linkError : errno;
 }
 
+FileSystem::UnnamedOpen& unnamedOpen() {
+    static FileSystem::UnnamedOpen open;
+    return open;
+}
+
+FileSystem::UnnamedLink& unnamedLink() {
+    static FileSystem::UnnamedLink link;
+    return link;
+}
+
+int openUnnamed(const QByteArray& folder) {
+    if (const FileSystem::UnnamedOpen& open = unnamedOpen())
+        return open(folder);
+    return ::open(folder.constData(), O_TMPFILE | O_WRONLY | O_CLOEXEC, 0600);
+}
+
+int linkUnnamed(int fd, const QByteArray& to) {
+    if (const FileSystem::UnnamedLink& link = unnamedLink())
+        return link(fd, to);
+    const QByteArray self = "/proc/self/fd/" + QByteArray::number(fd);
+    if (::linkat(AT_FDCWD, self.constData(), AT_FDCWD, to.constData(), AT_SYMLINK_FOLLOW) == 0)
+        return 0;
+    if (errno != ENOENT)
+        return -1;
+    // No /proc: the descriptor itself, where the system lets its opener link by it.
+    return ::linkat(fd, "", AT_FDCWD, to.constData(), AT_EMPTY_PATH);
+}
+
+// The file system (or the kernel) has no unnamed files.
+bool unnamedRefused(int error) {
+    return error == EOPNOTSUPP || error == EISDIR || error == EINVAL;
+}
+
+// The unnamed file cannot be given a name here (no hard links on this file
+// system, or neither /proc nor the right to link by a descriptor), while a
+// named file may still be renamed into place.
+bool linkRefused(int error) {
+    return error == EPERM || error == EOPNOTSUPP || error == EINVAL || error == ENOSYS ||
+           error == ENOENT || error == EXDEV;
+}
+
+// What copyThroughUnnamed gives back when the copy must go through a named
+// temporary file instead.
+constexpr int kNoUnnamed = -3;
+
+// Copies the open file `in`, as `before` describes it, into `out` and gives
+// `out` the source's permissions and times; 0, SourceChanged or an errno value.
+int fillCopy(int in, const struct stat& before, int out, const FileSystem::Progress& progress) {
+    qint64 copied = 0;
+    int error = copyData(in, out, before.st_size, progress, &copied);
+    if (error == 0) {
+        struct stat after {};
+        if (::fstat(in, &after) != 0)
+            error = errno;
+        else if (after.st_size != before.st_size || !sameTimes(after, before) ||
+                 copied != before.st_size)
+            error = FileSystem::SourceChanged;
+    }
+    if (error == 0 && ::fchmod(out, before.st_mode & 07777) != 0)
+        error = errno;
+    if (error == 0) {
+        const struct timespec times[2] = {before.st_atim, before.st_mtim};
+        if (::futimens(out, times) != 0)
+            error = errno;
+    }
+    return error;
+}
+
+// The copy as a file without a name in the target folder, named only once it
+// is whole: a copy cut short, by a failure or by the end of the process,
+// leaves nothing behind.
+int copyThroughUnnamed(int in, const struct stat& before, const QByteArray& to,
+                       const FileSystem::Progress& progress) {
+    const int out = openUnnamed(FileSystem::parentOf(to));
+    if (out < 0)
+        return unnamedRefused(errno) ? kNoUnnamed : errno;
+    int error = fillCopy(in, before, out, progress);
+    struct stat made {};
+    if (error == 0 && ::fstat(out, &made) != 0)
+        error = errno;
+    // linkat never replaces a name that is taken.
+    if (error == 0 && linkUnnamed(out, to) != 0)
+        error = linkRefused(errno) ? kNoUnnamed : errno;
+    // Network file systems report some write failures only here: the name
+    // just given is taken back, if it still names this copy.
+    if (::close(out) != 0 && error == 0) {
+        error = errno;
+        struct stat named {};
+        if (::lstat(to.constData(), &named) == 0 && named.st_dev == made.st_dev &&
+            named.st_ino == made.st_ino)
+            ::unlink(to.constData());
+    }
+    return error;
+}
+
+// The copy as a hidden temporary file in the target folder, renamed into
+// place once whole, where the file system has no unnamed files.
+int copyThroughNamed(int in, const struct stat& before, const QByteArray& to,
+                     const FileSystem::Progress& progress) {
+    QByteArray temp = FileSystem::parentOf(to) + "/.sortivane-XXXXXX";
+    const int out = ::mkostemp(temp.data(), O_CLOEXEC);
+    if (out < 0)
+        return errno;
+    int error = fillCopy(in, before, out, progress);
+    // Network file systems report some write failures only here.
+    if (::close(out) != 0 && error == 0)
+        error = errno;
+    if (error == 0)
+        error = putInPlace(temp, to);
+    if (error != 0)
+        ::unlink(temp.constData());
+    return error;
+}
+
 // A stray byte b (0x80..0xFF) is carried as U+DC00 + b, so U+DC80..U+DCFF.
 constexpr char16_t kStrayBase = 0xDC00;
 
@@ -327,35 +441,45 @@ QByteArray FileSystem::nameOf(const QByteArray& path) {
 }
 
 int FileSystem::renameNoReplace(const QByteArray& from, const QByteArray& to) {
-    if (::renameat2(AT_FDCWD, from.constData(), AT_FDCWD, to.constData(), RENAME_NOREPLACE) == 0)
-        return 0;
-    const int error = errno;
-    if (error == EINVAL || error == ENOSYS)
-        return renameByLink(from, to);
-    return error;
+    return renameNoReplaceAt(AT_FDCWD, from, AT_FDCWD, to);
 }
 
 int FileSystem::renameByLink(const QByteArray& from, const QByteArray& to) {
+    return renameByLinkAt(AT_FDCWD, from, AT_FDCWD, to);
+}
+
+int FileSystem::renameNoReplaceAt(int fromFolder, const QByteArray& from, int toFolder,
+                                  const QByteArray& to) {
+    if (::renameat2(fromFolder, from.constData(), toFolder, to.constData(), RENAME_NOREPLACE) == 0)
+        return 0;
+    const int error = errno;
+    if (error == EINVAL || error == ENOSYS)
+        return renameByLinkAt(fromFolder, from, toFolder, to);
+    return error;
+}
+
+int FileSystem::renameByLinkAt(int fromFolder, const QByteArray& from, int toFolder,
+                               const QByteArray& to) {
     struct stat st {};
-    if (::lstat(from.constData(), &st) != 0)
+    if (::fstatat(fromFolder, from.constData(), &st, AT_SYMLINK_NOFOLLOW) != 0)
         return errno;
     if (S_ISDIR(st.st_mode)) {
         // rename() replaces an empty folder: make that folder ourselves, so that
         // the only folder it can replace is our own.
-        if (::mkdir(to.constData(), 0700) != 0)
+        if (::mkdirat(toFolder, to.constData(), 0700) != 0)
             return errno;
-        if (::rename(from.constData(), to.constData()) != 0) {
+        if (::renameat(fromFolder, from.constData(), toFolder, to.constData()) != 0) {
             const int error = errno;
-            ::rmdir(to.constData());
+            ::unlinkat(toFolder, to.constData(), AT_REMOVEDIR);
             return error;
         }
         return 0;
     }
-    if (::link(from.constData(), to.constData()) != 0)
+    if (::linkat(fromFolder, from.constData(), toFolder, to.constData(), 0) != 0)
         return errno;
-    if (::unlink(from.constData()) != 0) {
+    if (::unlinkat(fromFolder, from.constData(), 0) != 0) {
         const int error = errno;
-        ::unlink(to.constData());
+        ::unlinkat(toFolder, to.constData(), 0);
         return error;
     }
     return 0;
@@ -385,44 +509,23 @@ int FileSystem::copyFileNoReplace(const QByteArray& from, const QByteArray& to,
     }
     ::fcntl(in, F_SETFL, ::fcntl(in, F_GETFL) & ~O_NONBLOCK);
 
-    QByteArray temp = parentOf(to) + "/.sortivane-XXXXXX";
-    const int out = ::mkostemp(temp.data(), O_CLOEXEC);
-    if (out < 0) {
-        const int error = errno;
-        ::close(in);
-        return error;
-    }
-
-    qint64 copied = 0;
-    int error = copyData(in, out, before.st_size, progress, &copied);
-    if (error == 0) {
-        struct stat after {};
-        if (::fstat(in, &after) != 0)
-            error = errno;
-        else if (after.st_size != before.st_size || !sameTimes(after, before) ||
-                 copied != before.st_size)
-            error = SourceChanged;
-    }
+    int error = copyThroughUnnamed(in, before, to, progress);
+    if (error == kNoUnnamed)
+        error = ::lseek(in, 0, SEEK_SET) == 0 ? copyThroughNamed(in, before, to, progress) : errno;
     ::close(in);
-    if (error == 0 && ::fchmod(out, before.st_mode & 07777) != 0)
-        error = errno;
-    if (error == 0) {
-        const struct timespec times[2] = {before.st_atim, before.st_mtim};
-        if (::futimens(out, times) != 0)
-            error = errno;
-    }
-    // Network file systems report some write failures only here.
-    if (::close(out) != 0 && error == 0)
-        error = errno;
-    if (error == 0)
-        error = putInPlace(temp, to);
-    if (error != 0)
-        ::unlink(temp.constData());
     return error;
 }
 
 FileSystem::KernelCopy FileSystem::setKernelCopy(KernelCopy copy) {
     return std::exchange(kernelCopy(), std::move(copy));
+}
+
+FileSystem::UnnamedOpen FileSystem::setUnnamedOpen(UnnamedOpen open) {
+    return std::exchange(unnamedOpen(), std::move(open));
+}
+
+FileSystem::UnnamedLink FileSystem::setUnnamedLink(UnnamedLink link) {
+    return std::exchange(unnamedLink(), std::move(link));
 }
 
 bool FileSystem::sameEntry(const QByteArray& a, const QByteArray& b) {

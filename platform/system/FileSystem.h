@@ -63,17 +63,31 @@ public:
     // name and then unlinked; a folder replaces an empty folder made for it.
     static int renameByLink(const QByteArray& from, const QByteArray& to);
 
+    // The same two, with `from` taken in the open folder `fromFolder` and `to`
+    // in the open folder `toFolder` (descriptors; AT_FDCWD: the names are paths).
+    static int renameNoReplaceAt(int fromFolder, const QByteArray& from, int toFolder,
+                                 const QByteArray& to);
+    static int renameByLinkAt(int fromFolder, const QByteArray& from, int toFolder,
+                              const QByteArray& to);
+
     // Called while a copy runs with the bytes copied so far; false cancels
     // the copy (ECANCELED).
     using Progress = std::function<bool(qint64 bytesCopied)>;
 
-    // Copies the regular file `from` to `to`, which must not exist. The data goes
-    // to a temporary name in the target folder and is put in place with a
-    // no-replace link or rename, keeping the source's permissions and last-write
-    // time. The kernel copies the data where it can, and a buffer where it
-    // cannot; `progress` is called after each chunk of at most a few megabytes. A
-    // source that changes during the copy gives SourceChanged; on any failure
-    // nothing is left behind.
+    // Copies the regular file `from` to `to`, which must not exist, keeping the
+    // source's permissions and last-write time. The copy is written as a file
+    // without a name in the target folder and is given its name only once it
+    // is whole, by a link that never replaces: a copy cut short, even by the
+    // end of the process, leaves nothing behind. Where the file system has no
+    // unnamed files, the copy goes to a hidden temporary name in the target
+    // folder (".sortivane-" and six characters) and is put in place with a
+    // no-replace link or rename; only there can a process killed during the
+    // copy leave that temporary file. Where an unnamed copy cannot be given its
+    // name (no hard links, no /proc), the copy is made again that way, its
+    // progress starting over. The kernel copies the data where it can, and a
+    // buffer where it cannot; `progress` is called after each chunk of at most
+    // a few megabytes. A source that changes during the copy gives
+    // SourceChanged; on any failure nothing is left behind.
     static int copyFileNoReplace(const QByteArray& from, const QByteArray& to,
                                  const Progress& progress = {});
 
@@ -85,6 +99,18 @@ public:
     // Tests stand in for the kernel's copy with `copy`; an empty one restores
     // the kernel's. Returns the previous one.
     static KernelCopy setKernelCopy(KernelCopy copy);
+
+    // Opens a file without a name in `folder` for writing, as
+    // open(folder, O_TMPFILE | O_WRONLY) does: the descriptor, or -1 with errno
+    // set. Gives the open file `fd` without a name the name `to`, never
+    // replacing, as linkat does: 0, or -1 with errno set.
+    using UnnamedOpen = std::function<int(const QByteArray& folder)>;
+    using UnnamedLink = std::function<int(int fd, const QByteArray& to)>;
+
+    // Tests stand in for the system's unnamed files with `open` and `link`;
+    // an empty one restores the system's. Each returns the previous one.
+    static UnnamedOpen setUnnamedOpen(UnnamedOpen open);
+    static UnnamedLink setUnnamedLink(UnnamedLink link);
 
     // True when `a` and `b` name the same entry of the same folder (not merely
     // two hard links to one file).

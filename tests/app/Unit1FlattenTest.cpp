@@ -3,12 +3,14 @@
 #include "AppControl.h"
 #include "FileSystem.h"
 #include "FlattenRules.h"
+#include "FolderRules.h"
 #include "TreeFixture.h"
 
 #include <QAction>
 #include <QTimer>
 
 #include <algorithm>
+#include <climits>
 #include <functional>
 #include <set>
 
@@ -236,6 +238,86 @@ TEST_F(FlattenTest, ANameAlreadyInTheRootKeepsTheLaterFilesWhereTheyAre) {
     ASSERT_EQ(boxes.shown.size(), 2);
     EXPECT_EQ(boxes.shown[0].text, question(5, "tree"));
     EXPECT_EQ(boxes.shown[1].text, summary(2, tree)) << "a file that stayed is not counted";
+}
+
+TEST_F(FlattenTest, FilesDeeperThanAPathCanNameAreCountedAndMoved) {
+    make({"top.txt", "a/", "a/shallow.txt"});
+    // 30 levels of 200-byte names below "a", each made from the one above: the
+    // last ones lie past the system's limit for a path.
+    int folder = ::open(at("a").constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    ASSERT_GE(folder, 0);
+    qsizetype depth = at("a").size();
+    Names expected{"top.txt", "shallow.txt"};
+    for (int level = 1; level <= 30; ++level) {
+        const QByteArray name = QByteArray::number(level).rightJustified(200, '_');
+        ASSERT_EQ(::mkdirat(folder, name.constData(), 0755), 0) << level;
+        const int next = ::openat(folder, name.constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+        ::close(folder);
+        folder = next;
+        ASSERT_GE(folder, 0) << level;
+        depth += 1 + name.size();
+        if (level == 10 || level == 25 || level == 30) {
+            const QByteArray file = "level" + QByteArray::number(level) + ".txt";
+            const int fd = ::openat(folder, file.constData(), O_WRONLY | O_CREAT | O_CLOEXEC, 0644);
+            ASSERT_GE(fd, 0) << level;
+            ::close(fd);
+            expected.insert(file);
+            if (level == 25) {
+                ASSERT_GT(depth, PATH_MAX);
+            }
+        }
+    }
+    ::close(folder);
+    TForm1& f = startOnTree();
+
+    flatten(f);
+
+    EXPECT_EQ(filesIn(""), expected);
+    ASSERT_EQ(boxes.shown.size(), 2);
+    EXPECT_EQ(boxes.shown[0].text, question(5, "tree"));
+    EXPECT_EQ(boxes.shown[1].text, summary(5, tree));
+    EXPECT_TRUE(f.JvStatusBar1->panelText(0).endsWith("]=>level30.txt"))
+        << "the status names the deepest folder in full";
+    EXPECT_GT(f.JvStatusBar1->panelText(0).size(), PATH_MAX);
+}
+
+TEST_F(FlattenTest, TheWorkingFoldersOwnLogFolderIsNeitherCountedNorEntered) {
+    struct Case {
+        const char* what;
+        const char* working; // below the tree
+    };
+    const Case cases[] = {
+        {"the working folder is the root", ""},
+        {"the working folder lies below the root", "work"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        tree::removeAll(treeBytes);
+        tree::makeDir(treeBytes);
+        boxes.shown.clear();
+        shell.opened.clear();
+        const QByteArray working = *c.working ? at(c.working) : treeBytes;
+        if (*c.working)
+            tree::makeDir(working);
+        const QByteArray logs = FileSystem::encode(LogFolderOf(FileSystem::decode(working)));
+        tree::makeDir(logs);
+        for (const char* log : {"_TRACE.LOG", "_JOURNAL.LOG", "DOSSIERS_TRACE.LOG"})
+            tree::writeFile(logs + log, log);
+        tree::makeDir(logs + "old");
+        tree::writeFile(logs + "old/_TRACE.LOG", "older");
+        make({"r.txt", "a/", "a/a.txt", "a/b/", "a/b/b.txt"});
+        const tree::Snapshot logsBefore = tree::snapshot(logs);
+        TForm1& f = start({FileSystem::decode(working)});
+        f.JvDirectoryListBox2->setDirectory(tree);
+
+        flatten(f);
+
+        EXPECT_EQ(tree::snapshot(logs), logsBefore) << "the logs stay where they were";
+        EXPECT_EQ(filesIn(""), Names({"r.txt", "a.txt", "b.txt"}));
+        ASSERT_EQ(boxes.shown.size(), 2);
+        EXPECT_EQ(boxes.shown[0].text, question(3, "tree"));
+        EXPECT_EQ(boxes.shown[1].text, summary(3, tree));
+    }
 }
 
 TEST_F(FlattenTest, LinksToFoldersAreNeverEnteredAndLinksToFilesMoveAsLinks) {

@@ -150,19 +150,53 @@ inline void makeWritable(const QByteArray& root) {
         makeWritable(root + '/' + name);
 }
 
-// Removes `path` and everything under it, whatever the names' encoding.
-inline void removeAll(const QByteArray& path) {
-    struct stat st {};
-    if (::lstat(path.constData(), &st) != 0)
-        return;
-    if (S_ISDIR(st.st_mode)) {
-        ::chmod(path.constData(), 0700);
-        for (const QByteArray& name : names(path))
-            removeAll(path + '/' + name);
-        ::rmdir(path.constData());
-    } else {
-        ::unlink(path.constData());
+// The names in the open folder `folder`, "." and ".." left out.
+inline QList<QByteArray> namesAt(int folder) {
+    QList<QByteArray> out;
+    const int listed = ::fcntl(folder, F_DUPFD_CLOEXEC, 0);
+    if (listed < 0)
+        return out;
+    DIR* dir = ::fdopendir(listed);
+    if (!dir) {
+        ::close(listed);
+        return out;
     }
+    ::rewinddir(dir);
+    while (const dirent* e = ::readdir(dir)) {
+        const QByteArray name(e->d_name);
+        if (name != "." && name != "..")
+            out << name;
+    }
+    ::closedir(dir);
+    return out;
+}
+
+// Removes the entry `name` of the open folder `folder` (AT_FDCWD: a path) and
+// everything under it, each folder opened from its parent, so that trees
+// deeper than a path can name go too.
+inline void removeAt(int folder, const QByteArray& name) {
+    struct stat st {};
+    if (::fstatat(folder, name.constData(), &st, AT_SYMLINK_NOFOLLOW) != 0)
+        return;
+    if (!S_ISDIR(st.st_mode)) {
+        ::unlinkat(folder, name.constData(), 0);
+        return;
+    }
+    ::fchmodat(folder, name.constData(), 0700, 0);
+    const int fd =
+        ::openat(folder, name.constData(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+    if (fd >= 0) {
+        for (const QByteArray& entry : namesAt(fd))
+            removeAt(fd, entry);
+        ::close(fd);
+    }
+    ::unlinkat(folder, name.constData(), AT_REMOVEDIR);
+}
+
+// Removes `path` and everything under it, whatever the names' encoding and
+// the tree's depth.
+inline void removeAll(const QByteArray& path) {
+    removeAt(AT_FDCWD, path);
 }
 
 // A temporary folder that goes with everything under it by its bytes, names

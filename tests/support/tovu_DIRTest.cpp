@@ -167,10 +167,8 @@ TEST_F(FolderRoutines, CountTreeMatchesAddsTheTreesFilesWithoutFollowingLinks) {
     EXPECT_TRUE(CountTreeMatches(folder, QStringLiteral("*.txt"), count));
     EXPECT_EQ(count, 3) << "a.txt, b.txt, d.txt";
 
-    QString level = folder;
     count = 0;
-    EXPECT_TRUE(CountLevelMatches(level, QStringLiteral("*.*"), count));
-    EXPECT_EQ(level, folder);
+    EXPECT_TRUE(CountLevelMatches(FolderHandle::open(folder), QStringLiteral("*.*"), count));
     EXPECT_EQ(count, 8);
 }
 

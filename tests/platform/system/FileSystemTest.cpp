@@ -9,8 +9,11 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <csignal>
 #include <functional>
+#include <memory>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 #include <vector>
 
@@ -73,6 +76,54 @@ KernelCopyStandIn::Copy refusing(int error) {
     };
 }
 
+// Stands in for the system's unnamed files while it lives, refusing to open
+// one with `openError`, or to name one with `linkError` (0: as the system does).
+class UnnamedFilesStandIn {
+public:
+    explicit UnnamedFilesStandIn(int openError, int linkError = 0)
+        : previousOpen_(FileSystem::setUnnamedOpen(
+              openError == 0 ? FileSystem::UnnamedOpen()
+                             : [this, openError](const QByteArray&) {
+                                   ++opens;
+                                   errno = openError;
+                                   return -1;
+                               })),
+          previousLink_(FileSystem::setUnnamedLink(
+              linkError == 0 ? FileSystem::UnnamedLink()
+                             : [this, linkError](int, const QByteArray&) {
+                                   ++links;
+                                   errno = linkError;
+                                   return -1;
+                               })) {}
+    ~UnnamedFilesStandIn() {
+        FileSystem::setUnnamedOpen(previousOpen_);
+        FileSystem::setUnnamedLink(previousLink_);
+    }
+    UnnamedFilesStandIn(const UnnamedFilesStandIn&) = delete;
+    UnnamedFilesStandIn& operator=(const UnnamedFilesStandIn&) = delete;
+
+    int opens = 0;
+    int links = 0;
+
+private:
+    FileSystem::UnnamedOpen previousOpen_;
+    FileSystem::UnnamedLink previousLink_;
+};
+
+// Every copy test runs both ways a copy is made: as a file without a name,
+// and as a named temporary file where the file system refuses the former.
+enum class Copies { Unnamed, Named };
+
+class FileSystemCopyTest : public FileSystemTest, public ::testing::WithParamInterface<Copies> {
+protected:
+    void SetUp() override {
+        FileSystemTest::SetUp();
+        if (GetParam() == Copies::Named)
+            noUnnamedFiles = std::make_unique<UnnamedFilesStandIn>(EOPNOTSUPP);
+    }
+    std::unique_ptr<UnnamedFilesStandIn> noUnnamedFiles;
+};
+
 // The figures a copy's progress reported: rising, and ending at `size`.
 void expectProgressUpTo(const std::vector<qint64>& reported, qint64 size) {
     ASSERT_FALSE(reported.empty());
@@ -82,6 +133,11 @@ void expectProgressUpTo(const std::vector<qint64>& reported, qint64 size) {
 }
 
 } // namespace
+
+INSTANTIATE_TEST_SUITE_P(, FileSystemCopyTest, ::testing::Values(Copies::Unnamed, Copies::Named),
+                         [](const ::testing::TestParamInfo<Copies>& info) {
+                             return info.param == Copies::Unnamed ? "Unnamed" : "Named";
+                         });
 
 TEST(FileSystemPaths, ParentAndNameOfAPath) {
     struct Case {
@@ -139,7 +195,7 @@ TEST_F(FileSystemTest, RenameToAnotherFileSystemIsRefused) {
     EXPECT_EQ(tree::readAll(at("a")), "A");
 }
 
-TEST_F(FileSystemTest, CopyKeepsContentPermissionsAndTimeAndLeavesNoTemporary) {
+TEST_P(FileSystemCopyTest, CopyKeepsContentPermissionsAndTimeAndLeavesNoTemporary) {
     tree::writeFile(at("src"), "content", 0640);
     tree::setTime(at("src"), 1368374400, 123456789);
     ASSERT_EQ(FileSystem::copyFileNoReplace(at("src"), at("dst")), 0);
@@ -148,7 +204,7 @@ TEST_F(FileSystemTest, CopyKeepsContentPermissionsAndTimeAndLeavesNoTemporary) {
     EXPECT_EQ(files.at("dst"), files.at("src"));
 }
 
-TEST_F(FileSystemTest, CopyOntoAnExistingFileChangesNeither) {
+TEST_P(FileSystemCopyTest, CopyOntoAnExistingFileChangesNeither) {
     tree::writeFile(at("src"), "new");
     tree::writeFile(at("dst"), "old");
     ::symlink("nowhere", at("dangling").constData());
@@ -159,7 +215,7 @@ TEST_F(FileSystemTest, CopyOntoAnExistingFileChangesNeither) {
     EXPECT_EQ(tree::snapshot(root), before);
 }
 
-TEST_F(FileSystemTest, CopyOfASourceThatGrowsMeanwhileFailsAndLeavesNothing) {
+TEST_P(FileSystemCopyTest, CopyOfASourceThatGrowsMeanwhileFailsAndLeavesNothing) {
     tree::writeFile(at("download"), QByteArray(3 << 20, 'd'));
     bool appended = false;
     const int error = FileSystem::copyFileNoReplace(at("download"), at("copy"), [&](qint64) {
@@ -176,14 +232,14 @@ TEST_F(FileSystemTest, CopyOfASourceThatGrowsMeanwhileFailsAndLeavesNothing) {
     EXPECT_FALSE(FileSystem::reason(error).isEmpty());
 }
 
-TEST_F(FileSystemTest, CopyCancelledByItsProgressLeavesNothing) {
+TEST_P(FileSystemCopyTest, CopyCancelledByItsProgressLeavesNothing) {
     tree::writeFile(at("big"), QByteArray(3 << 20, 'b'));
     EXPECT_EQ(FileSystem::copyFileNoReplace(at("big"), at("copy"), [](qint64) { return false; }),
               ECANCELED);
     EXPECT_EQ(tree::names(root), QList<QByteArray>{"big"});
 }
 
-TEST_F(FileSystemTest, ALargeCopyReportsItsProgressOnTheWay) {
+TEST_P(FileSystemCopyTest, ALargeCopyReportsItsProgressOnTheWay) {
     // 12 MB, mostly holes, with data at both ends and in the middle.
     const qint64 size = 12 << 20;
     {
@@ -209,7 +265,7 @@ TEST_F(FileSystemTest, ALargeCopyReportsItsProgressOnTheWay) {
     EXPECT_EQ(files.at("copy"), files.at("sparse"));
 }
 
-TEST_F(FileSystemTest, CopyGoesThroughABufferWhereTheKernelWillNotCopy) {
+TEST_P(FileSystemCopyTest, CopyGoesThroughABufferWhereTheKernelWillNotCopy) {
     const QByteArray content = patterned((9 << 20) + 123);
     tree::writeFile(at("src"), content, 0640);
     tree::setTime(at("src"), 1368374400, 5);
@@ -265,7 +321,7 @@ TEST_F(FileSystemTest, CopyGoesThroughABufferWhereTheKernelWillNotCopy) {
     }
 }
 
-TEST_F(FileSystemTest, AFailureOfTheKernelsCopyIsNoRefusal) {
+TEST_P(FileSystemCopyTest, AFailureOfTheKernelsCopyIsNoRefusal) {
     tree::writeFile(at("src"), patterned(9 << 20));
     for (int error : {ENOSPC, EIO}) {
         KernelCopyStandIn standIn([error](int in, int out, qint64 length, int call) {
@@ -281,7 +337,7 @@ TEST_F(FileSystemTest, AFailureOfTheKernelsCopyIsNoRefusal) {
     }
 }
 
-TEST_F(FileSystemTest, CopyOntoAFullDiskFailsAndLeavesNothing) {
+TEST_P(FileSystemCopyTest, CopyOntoAFullDiskFailsAndLeavesNothing) {
     tree::writeFile(at("big"), patterned(3 << 20));
     for (bool inKernel : {true, false}) {
         SCOPED_TRACE(inKernel);
@@ -296,7 +352,7 @@ TEST_F(FileSystemTest, CopyOntoAFullDiskFailsAndLeavesNothing) {
     }
 }
 
-TEST_F(FileSystemTest, CopyFromAnotherFileSystem) {
+TEST_P(FileSystemCopyTest, CopyFromAnotherFileSystem) {
     QTemporaryDir shm(QStringLiteral("/dev/shm/sortivane-test-XXXXXX"));
     if (!shm.isValid() || tree::deviceOf(FileSystem::encode(shm.path())) == tree::deviceOf(root))
         GTEST_SKIP() << "no second file system";
@@ -310,13 +366,144 @@ TEST_F(FileSystemTest, CopyFromAnotherFileSystem) {
     EXPECT_EQ(copied.at("dst"), tree::snapshot(FileSystem::encode(shm.path())).at("src"));
 }
 
-TEST_F(FileSystemTest, OnlyRegularFilesAreCopied) {
+TEST_P(FileSystemCopyTest, OnlyRegularFilesAreCopied) {
     tree::makeDir(at("folder"));
     ASSERT_EQ(::mkfifo(at("pipe").constData(), 0644), 0);
     EXPECT_EQ(FileSystem::copyFileNoReplace(at("folder"), at("c1")), EISDIR);
     EXPECT_EQ(FileSystem::copyFileNoReplace(at("pipe"), at("c2")), EINVAL); // and does not wait
     EXPECT_EQ(FileSystem::copyFileNoReplace(at("missing"), at("c3")), ENOENT);
     EXPECT_EQ(tree::names(root).size(), 2);
+}
+
+TEST_P(FileSystemCopyTest, UntilItIsWholeACopyHasNoNameOrOnlyAHiddenOne) {
+    tree::writeFile(at("big"), patterned(9 << 20));
+    tree::makeDir(at("target"));
+    std::vector<QList<QByteArray>> seen;
+    ASSERT_EQ(FileSystem::copyFileNoReplace(at("big"), at("target/big"),
+                                            [&](qint64) {
+                                                seen.push_back(tree::names(at("target")));
+                                                return true;
+                                            }),
+              0);
+    ASSERT_FALSE(seen.empty());
+    for (const QList<QByteArray>& names : seen) {
+        if (GetParam() == Copies::Unnamed) {
+            EXPECT_TRUE(names.isEmpty()) << names.value(0).data();
+        } else {
+            ASSERT_EQ(names.size(), 1);
+            EXPECT_TRUE(names[0].startsWith(".sortivane-")) << names[0].data();
+        }
+    }
+    EXPECT_EQ(tree::names(at("target")), QList<QByteArray>{"big"});
+}
+
+TEST_P(FileSystemCopyTest, ANameTakenWhileTheCopyRunsIsNotReplaced) {
+    tree::writeFile(at("src"), patterned(5 << 20));
+    bool taken = false;
+    EXPECT_EQ(FileSystem::copyFileNoReplace(at("src"), at("dst"),
+                                            [&](qint64) {
+                                                if (!taken)
+                                                    tree::writeFile(at("dst"), "theirs");
+                                                taken = true;
+                                                return true;
+                                            }),
+              EEXIST);
+    EXPECT_EQ(tree::readAll(at("dst")), "theirs");
+    EXPECT_EQ(tree::snapshot(root).size(), 2u) << "no temporary left";
+}
+
+TEST_F(FileSystemTest, ACopyKilledMidwayLeavesNothingInItsFolder) {
+    tree::writeFile(at("big"), patterned(12 << 20));
+    tree::makeDir(at("target"));
+    for (bool inKernel : {true, false}) {
+        SCOPED_TRACE(inKernel ? "copied in the kernel" : "copied through a buffer");
+        KernelCopyStandIn standIn(
+            inKernel ? KernelCopyStandIn::Copy([](int in, int out, qint64 length, int) {
+                return kernelCopy(in, out, length);
+            })
+                     : refusing(EXDEV));
+        const pid_t child = ::fork();
+        ASSERT_GE(child, 0);
+        if (child == 0) {
+            // The process ends after the first chunk, as under kill -9.
+            FileSystem::copyFileNoReplace(at("big"), at("target/big"), [](qint64) {
+                ::raise(SIGKILL);
+                return true;
+            });
+            ::_exit(0);
+        }
+        int status = 0;
+        ASSERT_EQ(::waitpid(child, &status, 0), child);
+        ASSERT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGKILL) << status;
+        EXPECT_TRUE(tree::names(at("target")).isEmpty())
+            << tree::names(at("target")).value(0).data();
+    }
+}
+
+TEST_F(FileSystemTest, WhereUnnamedFilesAreRefusedTheCopyGoesThroughANamedOne) {
+    tree::writeFile(at("src"), "content", 0640);
+    tree::setTime(at("src"), 1368374400, 3);
+    const tree::Snapshot source = tree::snapshot(root);
+    struct Case {
+        const char* what;
+        int error;
+        int result;
+    };
+    const Case cases[] = {
+        {"not on this file system", EOPNOTSUPP, 0},
+        {"a kernel without unnamed files", EISDIR, 0},
+        {"an unknown flag", EINVAL, 0},
+        {"no right to write in the folder", EACCES, EACCES},
+        {"a full disk", ENOSPC, ENOSPC},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        UnnamedFilesStandIn standIn(c.error);
+        EXPECT_EQ(FileSystem::copyFileNoReplace(at("src"), at("dst")), c.result);
+        EXPECT_EQ(standIn.opens, 1);
+        tree::Snapshot expected = source;
+        if (c.result == 0)
+            expected["dst"] = source.at("src");
+        EXPECT_EQ(tree::snapshot(root), expected);
+        ::unlink(at("dst").constData());
+    }
+}
+
+TEST_F(FileSystemTest, ACopyThatCannotBeNamedIsMadeAgainUnderATemporaryName) {
+    const QByteArray content = patterned((9 << 20) + 5);
+    tree::writeFile(at("src"), content, 0600);
+    tree::setTime(at("src"), 1368374400, 11);
+    const tree::Snapshot source = tree::snapshot(root);
+    struct Case {
+        const char* what;
+        int error;
+        int result;
+    };
+    const Case cases[] = {
+        {"no hard links on this file system", EPERM, 0},
+        {"no /proc, no right to link by descriptor", ENOENT, 0},
+        {"a full disk", ENOSPC, ENOSPC},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        UnnamedFilesStandIn standIn(0, c.error);
+        std::vector<qint64> reported;
+        EXPECT_EQ(FileSystem::copyFileNoReplace(at("src"), at("dst"),
+                                                [&](qint64 n) {
+                                                    reported.push_back(n);
+                                                    return true;
+                                                }),
+                  c.result);
+        EXPECT_EQ(standIn.links, 1);
+        tree::Snapshot expected = source;
+        if (c.result == 0) {
+            expected["dst"] = source.at("src");
+            EXPECT_EQ(std::count(reported.begin(), reported.end(), content.size()), 2)
+                << "the progress starts over";
+        }
+        EXPECT_EQ(tree::snapshot(root), expected);
+        ::unlink(at("dst").constData());
+    }
 }
 
 TEST_F(FileSystemTest, SameEntryMeansOneNameInOneFolder) {

@@ -12,8 +12,10 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <csignal>
 #include <functional>
 #include <memory>
+#include <sys/wait.h>
 
 namespace {
 
@@ -109,6 +111,7 @@ public:
     ProgressWatcher& operator=(const ProgressWatcher&) = delete;
 
     QString labelText() const { return label_; }
+    int figure() const { return figure_; }
     void cancel() { cancelled_ = true; }
 
     bool seen = false;
@@ -118,12 +121,14 @@ public:
     QString label_;
 
 private:
+    int figure_ = 0;
     class Report : public ProgressReport {
     public:
         explicit Report(ProgressWatcher& watcher) : watcher_(watcher) {}
         ~Report() override { watcher_.open = false; }
-        void show(const QString& label, int) override {
+        void show(const QString& label, int figure) override {
             watcher_.label_ = label;
+            watcher_.figure_ = figure;
             if (!watcher_.done_)
                 watcher_.done_ = watcher_.action_(watcher_);
         }
@@ -375,15 +380,16 @@ TEST_F(ShellMoveTest, AFailedCopyIsUndoneAndLeavesTheTargetAsItWas) {
     const tree::Snapshot targetBefore = tree::snapshot(target);
 
     // The big file grows while it is copied, as a download still being written:
-    // its copy is under way while a temporary file stands in the target folder.
+    // its copy is under way once the progress rises while its name is shown.
     ShellMove::setProgressDelay(0);
     const QByteArray big = source + "/sub/big.bin";
-    ProgressWatcher watcher([&big, &target](ProgressWatcher& dialog) {
-        const QList<QByteArray> inTarget = tree::names(target + "/sub");
-        const bool copying =
-            std::any_of(inTarget.cbegin(), inTarget.cend(),
-                        [](const QByteArray& name) { return name.startsWith(".sortivane-"); });
-        if (!dialog.labelText().contains(QStringLiteral("big.bin")) || !copying)
+    int lastFigure = -1;
+    ProgressWatcher watcher([&big, &lastFigure](ProgressWatcher& dialog) {
+        if (!dialog.labelText().contains(QStringLiteral("big.bin")))
+            return false;
+        const bool rising = lastFigure >= 0 && dialog.figure() > lastFigure;
+        lastFigure = dialog.figure();
+        if (!rising)
             return false;
         growByOneByte(big);
         return true;
@@ -407,6 +413,45 @@ TEST_F(ShellMoveTest, AFailedCopyIsUndoneAndLeavesTheTargetAsItWas) {
                                        FileSystem::reason(FileSystem::SourceChanged))))
         << text.toStdString();
     EXPECT_TRUE(text.endsWith(QStringLiteral("Rien n'a été déplacé.")));
+}
+
+TEST_F(ShellMoveTest, AMoveKilledDuringACopyLeavesOnlyWholeCopiesBehind) {
+    const QByteArray other = otherFileSystem();
+    if (other.isEmpty())
+        GTEST_SKIP() << "no second file system";
+    const QByteArray source = root + "/source";
+    const QByteArray target = other + "/source";
+    buildSample(source);
+    const tree::Snapshot sourceBefore = tree::snapshot(source);
+
+    const pid_t child = ::fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        // The process ends as under kill -9 once the big file's copy is under way.
+        ShellMove::setProgressDelay(0);
+        int lastFigure = -1;
+        ProgressWatcher watcher([&lastFigure](ProgressWatcher& dialog) {
+            if (!dialog.labelText().contains(QStringLiteral("big.bin")))
+                return false;
+            if (lastFigure >= 0 && dialog.figure() > lastFigure)
+                ::raise(SIGKILL);
+            lastFigure = dialog.figure();
+            return false;
+        });
+        move(source, target);
+        ::_exit(0);
+    }
+    int status = 0;
+    ASSERT_EQ(::waitpid(child, &status, 0), child);
+    ASSERT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGKILL) << status;
+
+    EXPECT_EQ(tree::snapshot(source), sourceBefore);
+    const tree::Snapshot copied = tree::snapshot(target);
+    EXPECT_FALSE(copied.contains("sub/big.bin"));
+    for (const auto& [path, entry] : copied) {
+        ASSERT_TRUE(sourceBefore.contains(path)) << path.data() << " is no copy";
+        EXPECT_EQ(entry.data, sourceBefore.at(path).data) << path.data();
+    }
 }
 
 TEST_F(ShellMoveTest, ALongMoveShowsItsProgressAndCanBeCancelled) {

@@ -1,0 +1,84 @@
+#include "FolderHandle.h"
+
+#include "FileSystem.h"
+
+#include <cerrno>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <utility>
+
+namespace {
+
+std::optional<FolderId> idOfStat(const struct stat& st) {
+    if (!S_ISDIR(st.st_mode))
+        return std::nullopt;
+    return FolderId{quint64(st.st_dev), quint64(st.st_ino)};
+}
+
+} // namespace
+
+FolderHandle::~FolderHandle() {
+    if (fd_ >= 0)
+        ::close(fd_);
+}
+
+FolderHandle::FolderHandle(FolderHandle&& other) noexcept : fd_(std::exchange(other.fd_, -1)) {}
+
+FolderHandle& FolderHandle::operator=(FolderHandle&& other) noexcept {
+    if (this != &other) {
+        if (fd_ >= 0)
+            ::close(fd_);
+        fd_ = std::exchange(other.fd_, -1);
+    }
+    return *this;
+}
+
+FolderHandle FolderHandle::open(const QString& path) {
+    if (path.isEmpty())
+        return {};
+    return FolderHandle(
+        ::open(FileSystem::encode(path).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+}
+
+FolderHandle FolderHandle::openChild(const QString& name) const {
+    if (fd_ < 0 || name.isEmpty())
+        return {};
+    return FolderHandle(::openat(fd_, FileSystem::encode(name).constData(),
+                                 O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
+}
+
+std::optional<FolderId> FolderHandle::id() const {
+    struct stat st {};
+    if (fd_ < 0 || ::fstat(fd_, &st) != 0)
+        return std::nullopt;
+    return idOfStat(st);
+}
+
+std::optional<FolderId> FolderHandle::idOf(const QString& path) {
+    struct stat st {};
+    if (path.isEmpty() || ::stat(FileSystem::encode(path).constData(), &st) != 0)
+        return std::nullopt;
+    return idOfStat(st);
+}
+
+QList<SearchEntry> FolderHandle::find(const QString& mask, int attr) const {
+    if (fd_ < 0)
+        return {};
+    return DirectorySearch::findAt(fd_, mask, attr);
+}
+
+int FolderHandle::fileGetAttr(const QString& name) const {
+    if (fd_ < 0 || name.isEmpty())
+        return -1;
+    return DirectorySearch::fileGetAttrAt(fd_, FileSystem::encode(name));
+}
+
+int FolderHandle::renameNoReplace(const QString& name, const FolderHandle& to,
+                                  const QString& newName) const {
+    if (fd_ < 0 || to.fd_ < 0)
+        return EBADF;
+    return FileSystem::renameNoReplaceAt(fd_, FileSystem::encode(name), to.fd_,
+                                         FileSystem::encode(newName));
+}
