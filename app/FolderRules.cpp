@@ -12,10 +12,6 @@ QString LogFolderOf(const QString& WorkingFolder) {
     return PathText::withTrailingSlash(WorkingFolder) + GetUpperExeName() + QStringLiteral("_LOG/");
 }
 
-bool IsLogFolderOf(const QString& Path, const QString& WorkingFolder) {
-    return FileSystem::absolutePath(Path) == FileSystem::absolutePath(LogFolderOf(WorkingFolder));
-}
-
 QString FlattenWarning(const QString& FolderName) {
     return QStringLiteral("ATTENTION\r\nLe programme va extraire tous les fichiers disponibles "
                           "dans tous les sous dossiers et les replacer dans le dossier racine: ") +

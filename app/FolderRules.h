@@ -11,10 +11,6 @@ QString SettingsFileInFolder(const QString& Folder);
 // The log folder of a working folder: "<folder>/<PROGRAM>_LOG/".
 QString LogFolderOf(const QString& WorkingFolder);
 
-// Path names the log folder of WorkingFolder, both made absolute and clean by
-// their text (see FileSystem::absolutePath).
-bool IsLogFolderOf(const QString& Path, const QString& WorkingFolder);
-
 // The flatten page's warning for the folder it would flatten, its name in
 // display form.
 QString FlattenWarning(const QString& FolderName);

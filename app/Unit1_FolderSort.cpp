@@ -10,6 +10,7 @@
 #include "AppControl.h"
 #include "DateTimeValue.h"
 #include "Exception.h"
+#include "FolderHandle.h"
 #include "FolderRules.h"
 #include "MessageDialog.h"
 #include "PathText.h"
@@ -57,6 +58,8 @@ SortPassOutcome TForm1::RangerDossiers() {
     JvDirectoryListBox1->reread();
     const QStringList rows = JvDirectoryListBox1->items().mid(JvDirectoryListBox1->itemIndex() + 1);
     const int rowCount = int(rows.size());
+    // Known by what it is, as the flatten knows it.
+    const std::optional<FolderId> logs = FolderHandle::idOf(LogFolderOf(root));
 
     Gauge1->setMinValue(0);
     Gauge1->setMaxValue(rowCount);
@@ -70,7 +73,7 @@ SortPassOutcome TForm1::RangerDossiers() {
         const QString name = PathText::lastElement(path);
         // The program's own log folder is passed over as its own files are by
         // the file sort: its later entries must land beside the earlier ones.
-        if (IsIgnoredFolderName(name) || IsLogFolderOf(path, root)) {
+        if (IsIgnoredFolderName(name) || (logs && FolderHandle::idOf(path) == logs)) {
             List_Ignore.append(name);
             ++ignored;
             continue;
