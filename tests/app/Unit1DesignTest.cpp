@@ -198,7 +198,7 @@ TEST_F(Unit1DesignTest, FontsAndColours) {
         EXPECT_EQ(f.family(), "Tahoma") << e.name;
     }
     for (QPushButton* button : {form.Button1, form.Button2, form.Button3})
-        EXPECT_EQ(button->palette().color(QPalette::ButtonText), QColor(Qt::red))
+        EXPECT_EQ(button->palette().color(QPalette::ButtonText), QColor(0xC0, 0x00, 0x00))
             << button->objectName().toStdString();
     EXPECT_EQ(form.Gauge1->foreColor(), QColor(0, 128, 0));
     EXPECT_EQ(form.Gauge1->backColor(), QColor(Qt::white));
