@@ -95,9 +95,12 @@ void TForm1::createComponents() {
     JvCaptionPanel3->setIcon(Glyphs::file());
     panel_files->setIcon(Glyphs::flattenTree());
 
+    // A deep red: pure red reads at less than 4.5:1 on the buttons' white,
+    // this one still does on their hover and pressed shades.
+    const QColor buttonRed(0xC0, 0x00, 0x00);
     for (QPushButton* button : {Button1, Button2, Button3}) {
         QPalette palette = button->palette();
-        palette.setColor(QPalette::ButtonText, Qt::red);
+        palette.setColor(QPalette::ButtonText, buttonRed);
         button->setPalette(palette);
     }
     Button1->setIcon(ImageList1->icon(2));

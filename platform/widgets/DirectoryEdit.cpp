@@ -9,6 +9,7 @@
 #include <QAction>
 #include <QDropEvent>
 #include <QFileDialog>
+#include <QKeyEvent>
 #include <QMimeData>
 #include <QToolButton>
 
@@ -30,6 +31,13 @@ std::optional<QString> runDialog(QWidget* parent, const QString& title, const QS
     if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty())
         return std::nullopt;
     return dialog.selectedFiles().constFirst();
+}
+
+// The drop-down button's keys: Alt+Down, and F4 on its own (Alt+F4 closes the window).
+bool isBrowseKey(const QKeyEvent& event) {
+    const Qt::KeyboardModifiers modifiers = event.modifiers() & ~Qt::KeypadModifier;
+    return (event.key() == Qt::Key_Down && modifiers == Qt::AltModifier) ||
+           (event.key() == Qt::Key_F4 && modifiers == Qt::NoModifier);
 }
 
 } // namespace
@@ -88,6 +96,15 @@ DirectoryEdit::DialogResponder DirectoryEdit::setDialogResponder(DialogResponder
     DialogResponder previous = std::move(responderSlot());
     responderSlot() = std::move(responder);
     return previous;
+}
+
+void DirectoryEdit::keyPressEvent(QKeyEvent* event) {
+    if (!isBrowseKey(*event)) {
+        QLineEdit::keyPressEvent(event);
+        return;
+    }
+    event->accept();
+    browse();
 }
 
 void DirectoryEdit::mouseDoubleClickEvent(QMouseEvent* event) {

@@ -11,7 +11,9 @@ class QFileDialog;
 // A read-only, one-line folder field with a drop-down button at its right
 // end that opens the desktop's folder dialog on the field's folder; the
 // folder chosen with OK becomes the field's text. The button works although
-// the text cannot be typed into.
+// the text cannot be typed into; from the keyboard, Alt+Down and F4 press it,
+// as they open a drop-down field's list. Other keys (Enter among them) are
+// the line edit's, and go on to the window.
 //
 // The field's folder is its text. change is emitted only when the text
 // changes (exact comparison, letter case counts). Files and folders dropped
@@ -67,6 +69,7 @@ Q_SIGNALS:
     void dblClick();
 
 protected:
+    void keyPressEvent(QKeyEvent* event) override;
     void mouseDoubleClickEvent(QMouseEvent* event) override;
     void dragEnterEvent(QDragEnterEvent* event) override;
     void dragMoveEvent(QDragMoveEvent* event) override;

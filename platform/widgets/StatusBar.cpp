@@ -5,8 +5,6 @@
 
 namespace {
 
-constexpr int kFirstPanelWidth = 200;
-
 QLabel* makePanel(QWidget* parent, QFrame::Shadow bevel, Qt::Alignment alignment) {
     auto* label = new QLabel(parent);
     label->setFrameStyle(QFrame::Panel | bevel);
@@ -21,12 +19,17 @@ QLabel* makePanel(QWidget* parent, QFrame::Shadow bevel, Qt::Alignment alignment
 } // namespace
 
 StatusBar::StatusBar(QWidget* parent) : QFrame(parent) {
+    // As high as its panels' text needs, so that a large font is not cut.
+    setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Fixed);
     auto* layout = new QHBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
     layout->setSpacing(2);
 
     QLabel* first = makePanel(this, QFrame::Sunken, Qt::AlignLeft);
-    first->setFixedWidth(kFirstPanelWidth);
+    // As wide as its text and no wider; a label's least width would be its
+    // whole text, which would widen the window for a long name.
+    first->setSizePolicy(QSizePolicy::Maximum, QSizePolicy::Preferred);
+    first->setMinimumWidth(1);
     QLabel* last = makePanel(this, QFrame::Raised, Qt::AlignRight);
     layout->addWidget(first);
     layout->addWidget(last, 1);

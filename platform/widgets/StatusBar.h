@@ -5,10 +5,13 @@
 
 class QLabel;
 
-// A status bar of two text panels: the first 200 px wide, lowered and
-// left-aligned; the second, as the last panel, reaching the bar's right end,
-// raised and right-aligned. A panel shows the last text written to it until
-// the next write. Hints are not shown in it.
+// A status bar of two text panels: the first as wide as its text, lowered and
+// left-aligned; the second, as the last panel, taking the rest of the bar up to
+// its right end, raised and right-aligned. Only when the bar is narrower than
+// the first panel's text is that text cut; the bar never widens the window.
+// The bar is as high as its text needs (a form may ask for more).
+// A panel shows the last text written to it until the next write. Hints are
+// not shown in it.
 class StatusBar : public QFrame {
     Q_OBJECT
 public:

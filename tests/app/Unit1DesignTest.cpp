@@ -8,8 +8,10 @@
 
 #include <QAccessible>
 #include <QAction>
+#include <QApplication>
 #include <QCoreApplication>
 #include <QDir>
+#include <QLabel>
 #include <QMenu>
 #include <QTest>
 #include <QTimer>
@@ -196,7 +198,7 @@ TEST_F(Unit1DesignTest, FontsAndColours) {
         EXPECT_EQ(f.family(), "Tahoma") << e.name;
     }
     for (QPushButton* button : {form.Button1, form.Button2, form.Button3})
-        EXPECT_EQ(button->palette().color(QPalette::ButtonText), QColor(Qt::red))
+        EXPECT_EQ(button->palette().color(QPalette::ButtonText), QColor(0xC0, 0x00, 0x00))
             << button->objectName().toStdString();
     EXPECT_EQ(form.Gauge1->foreColor(), QColor(0, 128, 0));
     EXPECT_EQ(form.Gauge1->backColor(), QColor(Qt::white));
@@ -316,7 +318,6 @@ TEST_F(Unit1DesignTest, SizesAndStackingFromTheBottom) {
     EXPECT_EQ(form.JvStatusBar1->height(), 16);
     EXPECT_EQ(form.JvStatusBar1->geometry().bottom() + 3 + 1, form.JvCaptionPanel1->y());
     EXPECT_EQ(form.JvStatusBar1->x(), 3);
-    EXPECT_EQ(form.JvStatusBar1->panel(0)->width(), 200);
     const int pagesBottom = form.PageControl_Range->geometry().bottom();
     EXPECT_EQ(pagesBottom + 3 + 1, form.JvStatusBar1->y()) << "the pages reach the status bar";
 
@@ -341,6 +342,36 @@ TEST_F(Unit1DesignTest, SizesAndStackingFromTheBottom) {
     EXPECT_EQ(form.Button3->width(), 19);
     EXPECT_GT(form.Button3->x(), form.Button2->geometry().right()) << "\"!\" at the right end";
     EXPECT_EQ(form.Panel4->geometry().bottom(), form.Panel3->contentsRect().bottom());
+}
+
+TEST_F(Unit1DesignTest, StatusPanelShowsItsLongestTextWholeInALargerFontToo) {
+    form.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&form));
+    QLabel* panel = form.JvStatusBar1->panel(0);
+    QLabel* last = form.JvStatusBar1->panel(1);
+    form.JvStatusBar1->setPanelText(1, QStringLiteral("=> Dossier = 2021/12/"));
+    const QFont normal = panel->font();
+    for (const double scale : {1.0, 1.5}) {
+        QFont font = normal;
+        font.setPointSizeF(normal.pointSizeF() * scale);
+        panel->setFont(font);
+        // The longest of the texts the first panel shows: a large sort's counts.
+        const QFontMetrics metrics = panel->fontMetrics();
+        QString longest = RunningCountText(10000, 10000);
+        if (metrics.horizontalAdvance(FolderRunningCountText(10000, 10000)) >
+            metrics.horizontalAdvance(longest))
+            longest = FolderRunningCountText(10000, 10000);
+        form.JvStatusBar1->setPanelText(0, longest);
+        QApplication::processEvents();
+
+        EXPECT_EQ(form.size(), QSize(533, 372)) << scale;
+        EXPECT_EQ(panel->text(), longest);
+        const QRect text = panel->contentsRect().adjusted(panel->indent(), 0, 0, 0);
+        EXPECT_GE(text.width(), metrics.horizontalAdvance(longest)) << scale;
+        EXPECT_GE(text.height(), metrics.height()) << scale;
+        EXPECT_GT(last->x(), panel->geometry().right()) << scale;
+        EXPECT_EQ(last->geometry().right(), form.JvStatusBar1->contentsRect().right()) << scale;
+    }
 }
 
 TEST_F(Unit1DesignTest, EveryControlHasAnAccessibleName) {

@@ -3,6 +3,7 @@
 
 #include "DialogRecorder.h"
 #include "DropTarget.h"
+#include "FolderDialogAnswer.h"
 
 #include <QAction>
 #include <QApplication>
@@ -291,6 +292,31 @@ TEST_F(Unit1EventsTest, EnterPressesTheFirstVisibleDefaultButtonOrTheFocusedOne)
     pressIn(form.Button2, Qt::Key_Return);
     EXPECT_EQ(form.names(), QStringList{"DeSortivaneExecute"});
     EXPECT_TRUE(form.typed.isEmpty()) << "Enter taken by a button types nothing";
+}
+
+TEST_F(Unit1EventsTest, TheFolderFieldOpensItsDialogFromTheKeyboardAndEnterStillSorts) {
+    showActive();
+    form.JvDirectoryEdit1->setDirectory(root);
+    form.PageControl_Fichiers->setCurrentIndex(0);
+    form.PageControl_Range->tabBar()->setFocus(Qt::TabFocusReason);
+    for (int press = 0; press < 12 && QApplication::focusWidget() != form.JvDirectoryEdit1; ++press)
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+    ASSERT_EQ(QApplication::focusWidget(), form.JvDirectoryEdit1) << "Tab reaches the field";
+    form.calls.clear();
+
+    FolderDialogAnswer answer(root + "/alpha");
+    QTest::keyClick(form.JvDirectoryEdit1, Qt::Key_Down, Qt::AltModifier);
+    EXPECT_EQ(form.JvDirectoryEdit1->directory(), root + "/alpha");
+    EXPECT_EQ(form.names(), QStringList{"JvDirectoryEdit1Change"});
+    QTest::keyClick(form.JvDirectoryEdit1, Qt::Key_F4);
+    EXPECT_EQ(answer.titles, (QStringList{"Dossier racine", "Dossier racine"}));
+    EXPECT_EQ(answer.startDirs, (QStringList{root, root + "/alpha"}));
+
+    form.calls.clear();
+    QTest::keyClick(form.JvDirectoryEdit1, Qt::Key_Return);
+    EXPECT_EQ(form.names(), QStringList{"SortivaneExecute"});
+    EXPECT_EQ(answer.titles.size(), 2) << "Enter opens no dialog";
+    EXPECT_TRUE(form.typed.isEmpty());
 }
 
 TEST_F(Unit1EventsTest, F5RefreshesOnlyFromTheSortPagesLists) {

@@ -1,6 +1,7 @@
 #include "DirectoryEdit.h"
 #include "DropEvents.h"
 #include "FileSystem.h"
+#include "FolderDialogAnswer.h"
 #include "QtPrinters.h"
 #include "TreeFixture.h"
 
@@ -19,28 +20,6 @@
 #include <gtest/gtest.h>
 
 namespace {
-
-// Answers the folder dialog and records what it was asked.
-class FolderDialogAnswer {
-public:
-    explicit FolderDialogAnswer(std::optional<QString> answer) {
-        previous_ = DirectoryEdit::setDialogResponder(
-            [this, answer](const QString& title, const QString& startDir) {
-                titles.append(title);
-                startDirs.append(startDir);
-                return answer;
-            });
-    }
-    ~FolderDialogAnswer() { DirectoryEdit::setDialogResponder(std::move(previous_)); }
-    FolderDialogAnswer(const FolderDialogAnswer&) = delete;
-    FolderDialogAnswer& operator=(const FolderDialogAnswer&) = delete;
-
-    QStringList titles;
-    QStringList startDirs;
-
-private:
-    DirectoryEdit::DialogResponder previous_;
-};
 
 class DirectoryEditTest : public ::testing::Test {
 protected:
@@ -89,6 +68,38 @@ TEST_F(DirectoryEditTest, ButtonOpensTheFolderDialogOnTheFieldsFolder) {
     EXPECT_EQ(answer.startDirs, QStringList{root});
     EXPECT_EQ(edit.directory(), root + "/Photos");
     EXPECT_EQ(changes.count(), 1);
+}
+
+TEST_F(DirectoryEditTest, AltDownAndF4PressTheButtonFromTheKeyboard) {
+    struct Case {
+        Qt::Key key;
+        Qt::KeyboardModifiers modifiers;
+        bool opens;
+    };
+    const Case cases[] = {
+        {Qt::Key_Down, Qt::AltModifier, true},
+        {Qt::Key_Down, Qt::AltModifier | Qt::KeypadModifier, true},
+        {Qt::Key_F4, Qt::NoModifier, true},
+        {Qt::Key_Down, Qt::NoModifier, false},
+        {Qt::Key_Up, Qt::AltModifier, false},
+        {Qt::Key_F4, Qt::AltModifier, false},
+        {Qt::Key_F4, Qt::ControlModifier, false},
+        {Qt::Key_Return, Qt::NoModifier, false},
+        {Qt::Key_Space, Qt::NoModifier, false},
+    };
+    edit.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&edit));
+    for (const Case& c : cases) {
+        edit.setDirectory(root);
+        FolderDialogAnswer answer(root + "/Photos");
+        QTest::keyClick(&edit, c.key, c.modifiers);
+        const QString key = QKeySequence(QKeyCombination(c.modifiers, c.key)).toString();
+        EXPECT_EQ(answer.titles.size(), c.opens ? 1 : 0) << key.toStdString();
+        EXPECT_EQ(edit.directory(), c.opens ? root + "/Photos" : root) << key.toStdString();
+        if (c.opens) {
+            EXPECT_EQ(answer.startDirs, QStringList{root}) << key.toStdString();
+        }
+    }
 }
 
 TEST_F(DirectoryEditTest, TheFolderDialogSpeaksFrench) {

@@ -1,5 +1,8 @@
 #include "PageControl.h"
+#include "PageTabBar.h"
 
+#include <QApplication>
+#include <QLineEdit>
 #include <QSignalSpy>
 #include <QTabBar>
 #include <QTest>
@@ -51,4 +54,44 @@ TEST_F(PageControlTest, TabChosenByTheUserRunsChangeOnceThePageIsInFront) {
     QTest::keyClick(&pages, Qt::Key_Tab, Qt::ControlModifier);
     EXPECT_EQ(changes, 2);
     EXPECT_EQ(seen, 0);
+}
+
+TEST_F(PageControlTest, CurrentTabShowsTheFocusThatTheKeyboardBrings) {
+    auto* bar = qobject_cast<PageTabBar*>(pages.tabBar());
+    ASSERT_NE(bar, nullptr);
+    const QColor mark(0xFF, 0x00, 0xFF);
+    bar->setFocusColor(mark);
+    auto* field = new QLineEdit(pages.widget(1));
+    field->show();
+    pages.activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&pages));
+    // Pixels of the focus colour in the bar, and whether all lie in `tab`.
+    const auto marks = [&](int tab, bool* inside) {
+        const QImage shot = bar->grab().toImage();
+        int count = 0;
+        *inside = true;
+        for (int y = 0; y < shot.height(); ++y) {
+            for (int x = 0; x < shot.width(); ++x) {
+                if (QColor::fromRgb(shot.pixel(x, y)) == mark) {
+                    ++count;
+                    *inside = *inside && bar->tabRect(tab).contains(x, y);
+                }
+            }
+        }
+        return count;
+    };
+
+    bool inside = false;
+    clickTab(1);
+    ASSERT_TRUE(bar->hasFocus());
+    EXPECT_EQ(marks(1, &inside), 0) << "a click shows no focus frame";
+
+    QTest::keyClick(bar, Qt::Key_Tab);
+    ASSERT_EQ(QApplication::focusWidget(), field);
+    EXPECT_EQ(marks(1, &inside), 0);
+    QTest::keyClick(field, Qt::Key_Backtab);
+    ASSERT_TRUE(bar->hasFocus());
+    const QRect tab = bar->tabRect(1);
+    EXPECT_GE(marks(1, &inside), tab.width() + tab.height()) << "a frame round the tab";
+    EXPECT_TRUE(inside);
 }

@@ -1,11 +1,12 @@
 #include "StatusBar.h"
 
+#include <QApplication>
 #include <QLabel>
 #include <QTest>
 
 #include <gtest/gtest.h>
 
-TEST(StatusBar, TwoPanelsFirstFixedLoweredSecondRaisedToTheRightEnd) {
+TEST(StatusBar, TwoPanelsFirstLoweredSecondRaisedToTheRightEnd) {
     StatusBar bar;
     bar.resize(533, 16);
     bar.show();
@@ -14,7 +15,6 @@ TEST(StatusBar, TwoPanelsFirstFixedLoweredSecondRaisedToTheRightEnd) {
     ASSERT_EQ(bar.panelCount(), 2);
     QLabel* first = bar.panel(0);
     QLabel* last = bar.panel(1);
-    EXPECT_EQ(first->width(), 200);
     EXPECT_EQ(first->frameShadow(), QFrame::Sunken);
     EXPECT_TRUE(first->alignment() & Qt::AlignLeft);
     EXPECT_EQ(last->frameShadow(), QFrame::Raised);
@@ -35,4 +35,31 @@ TEST(StatusBar, PanelsKeepTheLastTextAndTagIsFree) {
     bar.setTag(41);
     bar.setTag(bar.tag() + 1);
     EXPECT_EQ(bar.tag(), 42);
+}
+
+TEST(StatusBar, FirstPanelTakesItsTextsWidthAndTheLastOneTheRest) {
+    StatusBar bar;
+    bar.resize(533, 16);
+    bar.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&bar));
+    QLabel* first = bar.panel(0);
+    QLabel* last = bar.panel(1);
+    bar.setPanelText(1, "=> Dossier = 2021/12/");
+    for (const QString& text : {QString(), QString("0 fichiers à ranger     "),
+                                QString("10000 fichiers rangés, 10000 fichiers ignorés")}) {
+        bar.setPanelText(0, text);
+        QApplication::processEvents();
+        const int advance = first->fontMetrics().horizontalAdvance(text);
+        EXPECT_GE(first->contentsRect().width() - first->indent(), advance) << text.toStdString();
+        EXPECT_LE(first->width(), first->sizeHint().width()) << "no wider than its text";
+        EXPECT_EQ(last->x(), first->geometry().right() + 1 + 2) << text.toStdString();
+        EXPECT_EQ(last->geometry().right(), bar.contentsRect().right()) << text.toStdString();
+    }
+
+    // Longer than the bar: the text is cut, and the bar keeps its width.
+    bar.setPanelText(0, QString("=> ").repeated(200));
+    QApplication::processEvents();
+    EXPECT_EQ(bar.width(), 533);
+    EXPECT_LE(first->geometry().right(), bar.contentsRect().right());
+    EXPECT_LT(bar.minimumSizeHint().width(), 100);
 }
