@@ -6,7 +6,6 @@
 #include "tovu_DIR.h"
 #include "tovu_WIN.h"
 
-#include <algorithm>
 #include <cerrno>
 #include <utility>
 
@@ -60,14 +59,13 @@ CopiedFiles::Copy CopiedFiles::copy(const QString& Source, const QString& Name,
         gathering_.start();
     waiting_.append({Source, target, *before, *copyState, made, Logged,
                      FileSortEntries(Name, TargetFolder, Day)});
+    entriesWaiting_ = entriesWaiting_ || Logged;
     watchStep(Step::Copied, Source);
     return Copy::Copied;
 }
 
 void CopiedFiles::writeWhenDue() {
-    const bool logged =
-        std::any_of(waiting_.cbegin(), waiting_.cend(), [](const Waiting& f) { return f.logged; });
-    if (!written_ || !logged || gathering_.elapsed() >= kGatherMs ||
+    if (!written_ || !entriesWaiting_ || gathering_.elapsed() >= kGatherMs ||
         waiting_.size() >= kGatherFiles)
         write();
 }
@@ -84,6 +82,7 @@ void CopiedFiles::leave(const Waiting& File) {
 
 void CopiedFiles::write() {
     written_ = true;
+    entriesWaiting_ = false;
     QList<Waiting> files = std::exchange(waiting_, {});
     // A source that changed since its copy needs no entry: it stays.
     files.removeIf([this](const Waiting& File) {

@@ -100,6 +100,7 @@ private:
     QList<std::optional<QString>> journalBefore_;
     QElapsedTimer gathering_;
     bool written_ = false;
+    bool entriesWaiting_ = false;
     int sorted_ = 0;
     int left_ = 0;
 };
