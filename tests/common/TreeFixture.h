@@ -67,16 +67,35 @@ inline QByteArray readAll(const QByteArray& path) {
     return data;
 }
 
-inline QList<QByteArray> names(const QByteArray& folder) {
+
+// The names in the open folder `folder`, "." and ".." left out.
+inline QList<QByteArray> namesAt(int folder) {
     QList<QByteArray> out;
-    if (DIR* dir = ::opendir(folder.constData())) {
-        while (const dirent* e = ::readdir(dir)) {
-            const QByteArray name(e->d_name);
-            if (name != "." && name != "..")
-                out << name;
-        }
-        ::closedir(dir);
+    const int listed = ::fcntl(folder, F_DUPFD_CLOEXEC, 0);
+    if (listed < 0)
+        return out;
+    DIR* dir = ::fdopendir(listed);
+    if (!dir) {
+        ::close(listed);
+        return out;
     }
+    ::rewinddir(dir);
+    while (const dirent* e = ::readdir(dir)) {
+        const QByteArray name(e->d_name);
+        if (name != "." && name != "..")
+            out << name;
+    }
+    ::closedir(dir);
+    return out;
+}
+
+// The names in `folder`, "." and ".." left out.
+inline QList<QByteArray> names(const QByteArray& folder) {
+    const int fd = ::open(folder.constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (fd < 0)
+        return {};
+    QList<QByteArray> out = namesAt(fd);
+    ::close(fd);
     return out;
 }
 
@@ -148,27 +167,6 @@ inline void makeWritable(const QByteArray& root) {
     ::chmod(root.constData(), 0700);
     for (const QByteArray& name : names(root))
         makeWritable(root + '/' + name);
-}
-
-// The names in the open folder `folder`, "." and ".." left out.
-inline QList<QByteArray> namesAt(int folder) {
-    QList<QByteArray> out;
-    const int listed = ::fcntl(folder, F_DUPFD_CLOEXEC, 0);
-    if (listed < 0)
-        return out;
-    DIR* dir = ::fdopendir(listed);
-    if (!dir) {
-        ::close(listed);
-        return out;
-    }
-    ::rewinddir(dir);
-    while (const dirent* e = ::readdir(dir)) {
-        const QByteArray name(e->d_name);
-        if (name != "." && name != "..")
-            out << name;
-    }
-    ::closedir(dir);
-    return out;
 }
 
 // Removes the entry `name` of the open folder `folder` (AT_FDCWD: a path) and
