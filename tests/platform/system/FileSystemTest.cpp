@@ -78,6 +78,13 @@ KernelCopyStandIn::Copy refusing(int error) {
 
 // Stands in for the system's unnamed files while it lives, refusing to open
 // one with `openError`, or to name one with `linkError` (0: as the system does).
+// A step of the copy refused with `error`, and what the copy then gives.
+struct RefusedStep {
+    const char* what;
+    int error;
+    int result;
+};
+
 class UnnamedFilesStandIn {
 public:
     explicit UnnamedFilesStandIn(int openError, int linkError = 0)
@@ -444,19 +451,14 @@ TEST_F(FileSystemTest, WhereUnnamedFilesAreRefusedTheCopyGoesThroughANamedOne) {
     tree::writeFile(at("src"), "content", 0640);
     tree::setTime(at("src"), 1368374400, 3);
     const tree::Snapshot source = tree::snapshot(root);
-    struct Case {
-        const char* what;
-        int error;
-        int result;
-    };
-    const Case cases[] = {
+    const RefusedStep cases[] = {
         {"not on this file system", EOPNOTSUPP, 0},
         {"a kernel without unnamed files", EISDIR, 0},
         {"an unknown flag", EINVAL, 0},
         {"no right to write in the folder", EACCES, EACCES},
         {"a full disk", ENOSPC, ENOSPC},
     };
-    for (const Case& c : cases) {
+    for (const RefusedStep& c : cases) {
         SCOPED_TRACE(c.what);
         UnnamedFilesStandIn standIn(c.error);
         EXPECT_EQ(FileSystem::copyFileNoReplace(at("src"), at("dst")), c.result);
@@ -474,17 +476,12 @@ TEST_F(FileSystemTest, ACopyThatCannotBeNamedIsMadeAgainUnderATemporaryName) {
     tree::writeFile(at("src"), content, 0600);
     tree::setTime(at("src"), 1368374400, 11);
     const tree::Snapshot source = tree::snapshot(root);
-    struct Case {
-        const char* what;
-        int error;
-        int result;
-    };
-    const Case cases[] = {
+    const RefusedStep cases[] = {
         {"no hard links on this file system", EPERM, 0},
         {"no /proc, no right to link by descriptor", ENOENT, 0},
         {"a full disk", ENOSPC, ENOSPC},
     };
-    for (const Case& c : cases) {
+    for (const RefusedStep& c : cases) {
         SCOPED_TRACE(c.what);
         UnnamedFilesStandIn standIn(0, c.error);
         std::vector<qint64> reported;
