@@ -2,7 +2,9 @@
 
 #include "Exception.h"
 #include "FileSystem.h"
+#include "FileTransfer.h"
 #include "FolderRules.h"
+#include "SeamGuard.h"
 #include "tovu_DIR.h"
 #include "tovu_WIN.h"
 
@@ -16,20 +18,20 @@ namespace {
 constexpr qint64 kGatherMs = 100;
 constexpr qsizetype kGatherFiles = 500;
 
-CopiedFiles::StepWatch& stepWatch() {
-    static CopiedFiles::StepWatch watch;
-    return watch;
+SeamSlot<CopiedFiles::StepWatch>& stepWatch() {
+    static SeamSlot<CopiedFiles::StepWatch> slot;
+    return slot;
 }
 
 void watchStep(CopiedFiles::Step Step, const QString& Source) {
-    if (const CopiedFiles::StepWatch& watch = stepWatch())
-        watch(Step, Source);
+    if (const auto watch = stepWatch().get())
+        (*watch)(Step, Source);
 }
 
 } // namespace
 
 CopiedFiles::StepWatch CopiedFiles::setStepWatch(StepWatch Watch) {
-    return std::exchange(stepWatch(), std::move(Watch));
+    return stepWatch().set(std::move(Watch));
 }
 
 CopiedFiles::CopiedFiles(const QString& WorkingFolder) : logFolder_(LogFolderOf(WorkingFolder)) {}
@@ -40,7 +42,7 @@ CopiedFiles::Copy CopiedFiles::copy(const QString& Source, const QString& Name,
     // Noted before the copy reads it: a change at any later moment shows.
     const std::optional<FileCheck::State> before = FileCheck::stateOf(Source);
     const int error =
-        FileSystem::copyFileNoReplace(FileSystem::encode(Source), FileSystem::encode(target));
+        FileTransfer::copyFileNoReplace(FileSystem::encode(Source), FileSystem::encode(target));
     if (error == FileSystem::SourceChanged)
         return Copy::Changed;
     const bool made = error == 0;

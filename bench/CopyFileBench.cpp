@@ -8,6 +8,7 @@
 // the same files with nothing else around them: a buffer of 1 MB, and the
 // kernel's copy. Compare "per_file".
 #include "FileSystem.h"
+#include "FileTransfer.h"
 #include "tovu_FILE.h"
 
 #include <QTemporaryDir>
@@ -127,13 +128,13 @@ void BM_CopyFileTo(benchmark::State& state) {
 }
 
 void BM_CopyFileToThroughBuffer(benchmark::State& state) {
-    const FileSystem::KernelCopy previous =
-        FileSystem::setKernelCopy([](int, int, qint64) -> qint64 {
+    const FileTransfer::KernelCopy previous =
+        FileTransfer::setKernelCopy([](int, int, qint64) -> qint64 {
             errno = EXDEV;
             return -1;
         });
     copyAll(state, viaCopyFileTo);
-    FileSystem::setKernelCopy(previous);
+    FileTransfer::setKernelCopy(previous);
 }
 
 void BM_ReadWriteLoop(benchmark::State& state) {

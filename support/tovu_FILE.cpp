@@ -3,6 +3,7 @@
 #include "DateTimeValue.h"
 #include "DirectorySearch.h"
 #include "FileSystem.h"
+#include "FileTransfer.h"
 #include "ShellMove.h"
 
 #include <QDateTime>
@@ -10,14 +11,14 @@
 #include <cerrno>
 
 bool CopyFileTo(const QString& Source, const QString& Target) {
-    return FileSystem::copyFileNoReplace(FileSystem::encode(Source), FileSystem::encode(Target)) ==
+    return FileTransfer::copyFileNoReplace(FileSystem::encode(Source), FileSystem::encode(Target)) ==
            0;
 }
 
 bool MoveFileTo(const QString& Source, const QString& Target) {
     const QByteArray from = FileSystem::encode(Source);
     const QByteArray to = FileSystem::encode(Target);
-    const int error = FileSystem::renameNoReplace(from, to);
+    const int error = FileTransfer::renameNoReplace(from, to);
     if (error == 0)
         return true;
     return error == EEXIST && FileSystem::sameEntry(from, to);

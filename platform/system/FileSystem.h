@@ -4,11 +4,11 @@
 #include <QString>
 #include <QUrl>
 
-#include <functional>
 #include <optional>
 
-// File-system calls that never replace an existing entry, and the one mapping
-// between a name's bytes on disk and the text the program carries.
+// The one mapping between a name's bytes on disk and the text the program
+// carries, and the small file-system queries built on it. The copies and
+// renames that never replace anything are FileTransfer's.
 //
 // A name on disk is a string of bytes, often but not always UTF-8: archives
 // from other systems bring names in old code pages ("caf\x82.txt"). decode()
@@ -27,7 +27,7 @@
 // text to show a person, with U+FFFD in place of each such code.
 //
 // The operations take the encoded bytes. Each returns 0 on success or an errno
-// value (or SourceChanged), which reason() turns into text.
+// value (or SourceChanged, from a copy), which reason() turns into text.
 class FileSystem {
 public:
     // The source's size or last-write time changed while it was copied.
@@ -54,63 +54,6 @@ public:
     // The folder part of `path` ("." for a bare name, "/" for a root entry).
     static QByteArray parentOf(const QByteArray& path);
     static QByteArray nameOf(const QByteArray& path);
-
-    // Renames `from` to `to` only when nothing stands at `to`; EEXIST otherwise.
-    // Where the file system refuses the no-replace flag, renameByLink is used.
-    static int renameNoReplace(const QByteArray& from, const QByteArray& to);
-
-    // The same without the no-replace flag: a file is linked under its new
-    // name and then unlinked; a folder replaces an empty folder made for it.
-    static int renameByLink(const QByteArray& from, const QByteArray& to);
-
-    // The same two, with `from` taken in the open folder `fromFolder` and `to`
-    // in the open folder `toFolder` (descriptors; AT_FDCWD: the names are paths).
-    static int renameNoReplaceAt(int fromFolder, const QByteArray& from, int toFolder,
-                                 const QByteArray& to);
-    static int renameByLinkAt(int fromFolder, const QByteArray& from, int toFolder,
-                              const QByteArray& to);
-
-    // Called while a copy runs with the bytes copied so far; false cancels
-    // the copy (ECANCELED).
-    using Progress = std::function<bool(qint64 bytesCopied)>;
-
-    // Copies the regular file `from` to `to`, which must not exist, keeping the
-    // source's permissions and last-write time. The copy is written as a file
-    // without a name in the target folder and is given its name only once it
-    // is whole, by a link that never replaces: a copy cut short, even by the
-    // end of the process, leaves nothing behind. Where the file system has no
-    // unnamed files, the copy goes to a hidden temporary name in the target
-    // folder (".sortivane-" and six characters) and is put in place with a
-    // no-replace link or rename; only there can a process killed during the
-    // copy leave that temporary file. Where an unnamed copy cannot be given its
-    // name (no hard links, no /proc), the copy is made again that way, its
-    // progress starting over. The kernel copies the data where it can, and a
-    // buffer where it cannot; `progress` is called after each chunk of at most
-    // a few megabytes. A source that changes during the copy gives
-    // SourceChanged; on any failure nothing is left behind.
-    static int copyFileNoReplace(const QByteArray& from, const QByteArray& to,
-                                 const Progress& progress = {});
-
-    // Copies up to `length` bytes from the file position of `in` to that of
-    // `out` and moves both positions on, as copy_file_range does: the bytes
-    // copied, 0 at the end of `in`, or -1 with errno set.
-    using KernelCopy = std::function<qint64(int in, int out, qint64 length)>;
-
-    // Tests stand in for the kernel's copy with `copy`; an empty one restores
-    // the kernel's. Returns the previous one.
-    static KernelCopy setKernelCopy(KernelCopy copy);
-
-    // Opens a file without a name in `folder` for writing, as
-    // open(folder, O_TMPFILE | O_WRONLY) does: the descriptor, or -1 with errno
-    // set. Gives the open file `fd` without a name the name `to`, never
-    // replacing, as linkat does: 0, or -1 with errno set.
-    using UnnamedOpen = std::function<int(const QByteArray& folder)>;
-    using UnnamedLink = std::function<int(int fd, const QByteArray& to)>;
-
-    // Tests stand in for the system's unnamed files with `open` and `link`;
-    // an empty one restores the system's. Each returns the previous one.
-    static UnnamedOpen setUnnamedOpen(UnnamedOpen open);
-    static UnnamedLink setUnnamedLink(UnnamedLink link);
 
     // True when `a` and `b` name the same entry of the same folder (not merely
     // two hard links to one file).

@@ -1,6 +1,7 @@
 #include "FolderHandle.h"
 
 #include "FileSystem.h"
+#include "FileTransfer.h"
 
 #include <cerrno>
 #include <fcntl.h>
@@ -79,6 +80,6 @@ int FolderHandle::renameNoReplace(const QString& name, const FolderHandle& to,
                                   const QString& newName) const {
     if (fd_ < 0 || to.fd_ < 0)
         return EBADF;
-    return FileSystem::renameNoReplaceAt(fd_, FileSystem::encode(name), to.fd_,
+    return FileTransfer::renameNoReplaceAt(fd_, FileSystem::encode(name), to.fd_,
                                          FileSystem::encode(newName));
 }

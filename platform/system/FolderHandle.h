@@ -56,7 +56,7 @@ public:
     int fileGetAttr(const QString& name) const;
 
     // Renames the entry `name` to `newName` in the open folder `to`, never
-    // replacing what stands there, as FileSystem::renameNoReplace does: 0 or
+    // replacing what stands there, as FileTransfer::renameNoReplace does: 0 or
     // an errno value (EXDEV for another file system).
     int renameNoReplace(const QString& name, const FolderHandle& to, const QString& newName) const;
 

@@ -1,6 +1,7 @@
 #include "ShellMove.h"
 
 #include "FileSystem.h"
+#include "FileTransfer.h"
 #include "MessageDialog.h"
 #include "ProgressReport.h"
 
@@ -210,7 +211,7 @@ bool ShellMove::merge(const QByteArray& sourceFolder, const QByteArray& targetFo
 }
 
 bool ShellMove::transfer(const QByteArray& from, const QByteArray& to) {
-    const int error = FileSystem::renameNoReplace(from, to);
+    const int error = FileTransfer::renameNoReplace(from, to);
     if (error == 0) {
         steps_.append({Step::Renamed, to, from});
         return tick(from) || fail(from, ECANCELED);
@@ -284,7 +285,7 @@ bool ShellMove::copyTree(const QByteArray& from, const QByteArray& to) {
             return fail(to, errno);
     } else if (S_ISREG(st.st_mode)) {
         const qint64 base = bytesDone_;
-        const int error = FileSystem::copyFileNoReplace(from, to, [this, base, &from](qint64 n) {
+        const int error = FileTransfer::copyFileNoReplace(from, to, [this, base, &from](qint64 n) {
             bytesDone_ = base + n;
             return tick(from);
         });
@@ -408,7 +409,7 @@ bool ShellMove::rollBack() {
     for (auto it = steps_.crbegin(); it != steps_.crend(); ++it) {
         switch (it->kind) {
         case Step::Renamed:
-            complete = FileSystem::renameNoReplace(it->path, it->from) == 0 && complete;
+            complete = FileTransfer::renameNoReplace(it->path, it->from) == 0 && complete;
             break;
         case Step::MadeFolder:
             complete = ::rmdir(it->path.constData()) == 0 && complete;

@@ -6,7 +6,9 @@
 #include "Exception.h"
 #include "FileSizeLimit.h"
 #include "FileSystem.h"
+#include "FileTransfer.h"
 #include "PathText.h"
+#include "SeamGuard.h"
 #include "SortLogs.h"
 #include "SortRules.h"
 #include "TreeFixture.h"
@@ -18,6 +20,7 @@
 #include <QTemporaryDir>
 
 #include <memory>
+#include <optional>
 
 #include <cstdio>
 #include <fcntl.h>
@@ -32,20 +35,33 @@ const QStringList Six{"a.jpg", "b.jpg", "c.jpg", "d.jpg", "e.jpg", "f.jpg"};
 class Unit1SortWholeTest : public SortFixture {
 protected:
     void TearDown() override {
-        CopiedFiles::setStepWatch({});
-        FileSystem::setKernelCopy({});
+        stopWatching();
         SortFixture::TearDown();
     }
 
     // Runs `action` at the `nth` time the sort reaches `step`.
-    static void at(CopiedFiles::Step step, int nth,
-                   std::function<void(const QString& source)> action) {
+    void at(CopiedFiles::Step step, int nth, std::function<void(const QString& source)> action) {
         auto seen = std::make_shared<int>(0);
-        CopiedFiles::setStepWatch([=](CopiedFiles::Step reached, const QString& source) {
-            if (reached == step && ++*seen == nth)
-                action(source);
-        });
+        watch.reset();
+        watch.emplace(&CopiedFiles::setStepWatch,
+                      [=](CopiedFiles::Step reached, const QString& source) {
+                          if (reached == step && ++*seen == nth)
+                              action(source);
+                      });
     }
+
+    void standInKernel(FileTransfer::KernelCopy copy) {
+        kernel.reset();
+        kernel.emplace(&FileTransfer::setKernelCopy, std::move(copy));
+    }
+
+    void stopWatching() {
+        watch.reset();
+        kernel.reset();
+    }
+
+    std::optional<SeamGuard<CopiedFiles::StepWatch>> watch;
+    std::optional<SeamGuard<FileTransfer::KernelCopy>> kernel;
 
     static time_t modifiedSeconds(const QString& path) {
         struct stat st {};
@@ -133,7 +149,7 @@ TEST_F(Unit1SortWholeTest, TheNextSortFinishesWhatASortCutShortLeft) {
         sortConfirmed(window);
         ASSERT_EQ(boxTexts().value(1), "coupure");
 
-        CopiedFiles::setStepWatch({});
+        stopWatching();
         boxes.shown.clear();
         sortConfirmed(window);
         EXPECT_EQ(boxes.shown.size(), 2) << boxTexts().join(" | ").toStdString();
@@ -158,7 +174,7 @@ TEST_F(Unit1SortWholeTest, AFileThatChangesOrThatTheTrashRefusesStaysWithoutItsC
     const Case cases[] = {
         {"changed during its copy", "c.jpg",
          [this](const QString& folder) {
-             FileSystem::setKernelCopy(
+             standInKernel(
                  [folder, done = false](int in, int out, qint64 length) mutable -> qint64 {
                      char link[64];
                      std::snprintf(link, sizeof link, "/proc/self/fd/%d", in);
@@ -197,8 +213,7 @@ TEST_F(Unit1SortWholeTest, AFileThatChangesOrThatTheTrashRefusesStaysWithoutItsC
         c.arrange(folder);
         boxes.shown.clear();
         sortConfirmed(window);
-        CopiedFiles::setStepWatch({});
-        FileSystem::setKernelCopy({});
+        stopWatching();
 
         const QStringList texts = boxTexts();
         ASSERT_EQ(texts.size(), c.boxed ? 3 : 2) << texts.join(" | ").toStdString();

@@ -198,3 +198,37 @@ TEST(FileSystemNames, MakePathMakesEveryMissingFolderWithItsExactBytes) {
     EXPECT_EQ(FileSystem::makePath(root + "/file/sub"), ENOTDIR);
     EXPECT_EQ(tree::readAll(root + "/file"), "data");
 }
+
+TEST(FileSystemPaths, ParentAndNameOfAPath) {
+    struct Case {
+        const char* path;
+        const char* parent;
+        const char* name;
+    };
+    const Case cases[] = {
+        {"/a/b/c.txt", "/a/b", "c.txt"}, {"/a/b/", "/a", "b"}, {"/top", "/", "top"},
+        {"bare", ".", "bare"},           {"/", "/", ""},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(FileSystem::parentOf(c.path), QByteArray(c.parent)) << c.path;
+        EXPECT_EQ(FileSystem::nameOf(c.path), QByteArray(c.name)) << c.path;
+    }
+}
+
+TEST(FileSystemPaths, SameEntryMeansOneNameInOneFolder) {
+    QTemporaryDir tmp;
+    ASSERT_TRUE(tmp.isValid());
+    const QByteArray root = FileSystem::encode(tmp.path());
+    const auto at = [&](const char* name) {
+        return root + '/' + name;
+    };
+    tree::makeDir(at("dir"));
+    tree::writeFile(at("dir/f"), "x");
+    ASSERT_EQ(::link(at("dir/f").constData(), at("dir/hard").constData()), 0);
+    ASSERT_EQ(::symlink("dir", at("alias").constData()), 0);
+    EXPECT_TRUE(FileSystem::sameEntry(at("dir/f"), at("dir/f")));
+    EXPECT_TRUE(FileSystem::sameEntry(at("dir/f"), at("dir/./f")));
+    EXPECT_TRUE(FileSystem::sameEntry(at("dir/f"), at("alias/f")));
+    EXPECT_FALSE(FileSystem::sameEntry(at("dir/f"), at("dir/hard")));
+    EXPECT_FALSE(FileSystem::sameEntry(at("dir/f"), at("dir/none")));
+}

@@ -1,4 +1,8 @@
+// Copies and renames that never replace anything.
+#include "FileTransfer.h"
+
 #include "FileSystem.h"
+#include "SeamGuard.h"
 
 #include "FileSizeLimit.h"
 #include "TreeFixture.h"
@@ -19,7 +23,7 @@
 
 namespace {
 
-class FileSystemTest : public ::testing::Test {
+class FileTransferTest : public ::testing::Test {
 protected:
     void SetUp() override {
         ASSERT_TRUE(tmp.isValid());
@@ -55,18 +59,15 @@ public:
     using Copy = std::function<qint64(int in, int out, qint64 length, int call)>;
     explicit KernelCopyStandIn(Copy copy)
         : copy_(std::move(copy)),
-          previous_(FileSystem::setKernelCopy([this](int in, int out, qint64 length) {
+          guard_(&FileTransfer::setKernelCopy, [this](int in, int out, qint64 length) {
               return copy_(in, out, length, calls++);
-          })) {}
-    ~KernelCopyStandIn() { FileSystem::setKernelCopy(previous_); }
-    KernelCopyStandIn(const KernelCopyStandIn&) = delete;
-    KernelCopyStandIn& operator=(const KernelCopyStandIn&) = delete;
+          }) {}
 
     int calls = 0;
 
 private:
     Copy copy_;
-    FileSystem::KernelCopy previous_;
+    const SeamGuard<FileTransfer::KernelCopy> guard_;
 };
 
 KernelCopyStandIn::Copy refusing(int error) {
@@ -76,8 +77,6 @@ KernelCopyStandIn::Copy refusing(int error) {
     };
 }
 
-// Stands in for the system's unnamed files while it lives, refusing to open
-// one with `openError`, or to name one with `linkError` (0: as the system does).
 // A step of the copy refused with `error`, and what the copy then gives.
 struct RefusedStep {
     const char* what;
@@ -85,46 +84,42 @@ struct RefusedStep {
     int result;
 };
 
+// Stands in for the system's unnamed files while it lives, refusing to open
+// one with `openError`, or to name one with `linkError` (0: as the system does).
 class UnnamedFilesStandIn {
 public:
     explicit UnnamedFilesStandIn(int openError, int linkError = 0)
-        : previousOpen_(FileSystem::setUnnamedOpen(
-              openError == 0 ? FileSystem::UnnamedOpen()
-                             : [this, openError](const QByteArray&) {
-                                   ++opens;
-                                   errno = openError;
-                                   return -1;
-                               })),
-          previousLink_(FileSystem::setUnnamedLink(
-              linkError == 0 ? FileSystem::UnnamedLink()
-                             : [this, linkError](int, const QByteArray&) {
-                                   ++links;
-                                   errno = linkError;
-                                   return -1;
-                               })) {}
-    ~UnnamedFilesStandIn() {
-        FileSystem::setUnnamedOpen(previousOpen_);
-        FileSystem::setUnnamedLink(previousLink_);
-    }
-    UnnamedFilesStandIn(const UnnamedFilesStandIn&) = delete;
-    UnnamedFilesStandIn& operator=(const UnnamedFilesStandIn&) = delete;
+        : open_(&FileTransfer::setUnnamedOpen,
+                openError == 0 ? FileTransfer::UnnamedOpen()
+                               : [this, openError](const QByteArray&) {
+                                     ++opens;
+                                     errno = openError;
+                                     return -1;
+                                 }),
+          link_(&FileTransfer::setUnnamedLink,
+                linkError == 0 ? FileTransfer::UnnamedLink()
+                               : [this, linkError](int, const QByteArray&) {
+                                     ++links;
+                                     errno = linkError;
+                                     return -1;
+                                 }) {}
 
     int opens = 0;
     int links = 0;
 
 private:
-    FileSystem::UnnamedOpen previousOpen_;
-    FileSystem::UnnamedLink previousLink_;
+    const SeamGuard<FileTransfer::UnnamedOpen> open_;
+    const SeamGuard<FileTransfer::UnnamedLink> link_;
 };
 
 // Every copy test runs both ways a copy is made: as a file without a name,
 // and as a named temporary file where the file system refuses the former.
 enum class Copies { Unnamed, Named };
 
-class FileSystemCopyTest : public FileSystemTest, public ::testing::WithParamInterface<Copies> {
+class FileTransferCopyTest : public FileTransferTest, public ::testing::WithParamInterface<Copies> {
 protected:
     void SetUp() override {
-        FileSystemTest::SetUp();
+        FileTransferTest::SetUp();
         if (GetParam() == Copies::Named)
             noUnnamedFiles = std::make_unique<UnnamedFilesStandIn>(EOPNOTSUPP);
     }
@@ -141,30 +136,14 @@ void expectProgressUpTo(const std::vector<qint64>& reported, qint64 size) {
 
 } // namespace
 
-INSTANTIATE_TEST_SUITE_P(, FileSystemCopyTest, ::testing::Values(Copies::Unnamed, Copies::Named),
+INSTANTIATE_TEST_SUITE_P(, FileTransferCopyTest, ::testing::Values(Copies::Unnamed, Copies::Named),
                          [](const ::testing::TestParamInfo<Copies>& info) {
                              return info.param == Copies::Unnamed ? "Unnamed" : "Named";
                          });
 
-TEST(FileSystemPaths, ParentAndNameOfAPath) {
-    struct Case {
-        const char* path;
-        const char* parent;
-        const char* name;
-    };
-    const Case cases[] = {
-        {"/a/b/c.txt", "/a/b", "c.txt"}, {"/a/b/", "/a", "b"}, {"/top", "/", "top"},
-        {"bare", ".", "bare"},           {"/", "/", ""},
-    };
-    for (const Case& c : cases) {
-        EXPECT_EQ(FileSystem::parentOf(c.path), QByteArray(c.parent)) << c.path;
-        EXPECT_EQ(FileSystem::nameOf(c.path), QByteArray(c.name)) << c.path;
-    }
-}
-
-TEST_F(FileSystemTest, RenameNeverReplacesAFileOrAFolder) {
+TEST_F(FileTransferTest, RenameNeverReplacesAFileOrAFolder) {
     int run = 0;
-    for (auto rename : {&FileSystem::renameNoReplace, &FileSystem::renameByLink}) {
+    for (auto rename : {&FileTransfer::renameNoReplace, &FileTransfer::renameByLink}) {
         const QByteArray base = root + '/' + QByteArray::number(++run);
         tree::makeDir(base);
         const auto in = [&base](const char* name) {
@@ -193,39 +172,39 @@ TEST_F(FileSystemTest, RenameNeverReplacesAFileOrAFolder) {
     }
 }
 
-TEST_F(FileSystemTest, RenameToAnotherFileSystemIsRefused) {
+TEST_F(FileTransferTest, RenameToAnotherFileSystemIsRefused) {
     QTemporaryDir shm(QStringLiteral("/dev/shm/sortivane-test-XXXXXX"));
     if (!shm.isValid() || tree::deviceOf(FileSystem::encode(shm.path())) == tree::deviceOf(root))
         GTEST_SKIP() << "no second file system";
     tree::writeFile(at("a"), "A");
-    EXPECT_EQ(FileSystem::renameNoReplace(at("a"), FileSystem::encode(shm.path()) + "/a"), EXDEV);
+    EXPECT_EQ(FileTransfer::renameNoReplace(at("a"), FileSystem::encode(shm.path()) + "/a"), EXDEV);
     EXPECT_EQ(tree::readAll(at("a")), "A");
 }
 
-TEST_P(FileSystemCopyTest, CopyKeepsContentPermissionsAndTimeAndLeavesNoTemporary) {
+TEST_P(FileTransferCopyTest, CopyKeepsContentPermissionsAndTimeAndLeavesNoTemporary) {
     tree::writeFile(at("src"), "content", 0640);
     tree::setTime(at("src"), 1368374400, 123456789);
-    ASSERT_EQ(FileSystem::copyFileNoReplace(at("src"), at("dst")), 0);
+    ASSERT_EQ(FileTransfer::copyFileNoReplace(at("src"), at("dst")), 0);
     const tree::Snapshot files = tree::snapshot(root);
     ASSERT_EQ(files.size(), 2u);
     EXPECT_EQ(files.at("dst"), files.at("src"));
 }
 
-TEST_P(FileSystemCopyTest, CopyOntoAnExistingFileChangesNeither) {
+TEST_P(FileTransferCopyTest, CopyOntoAnExistingFileChangesNeither) {
     tree::writeFile(at("src"), "new");
     tree::writeFile(at("dst"), "old");
     ::symlink("nowhere", at("dangling").constData());
     const tree::Snapshot before = tree::snapshot(root);
-    EXPECT_EQ(FileSystem::copyFileNoReplace(at("src"), at("dst")), EEXIST);
-    EXPECT_EQ(FileSystem::copyFileNoReplace(at("src"), at("src")), EEXIST);
-    EXPECT_EQ(FileSystem::copyFileNoReplace(at("src"), at("dangling")), EEXIST);
+    EXPECT_EQ(FileTransfer::copyFileNoReplace(at("src"), at("dst")), EEXIST);
+    EXPECT_EQ(FileTransfer::copyFileNoReplace(at("src"), at("src")), EEXIST);
+    EXPECT_EQ(FileTransfer::copyFileNoReplace(at("src"), at("dangling")), EEXIST);
     EXPECT_EQ(tree::snapshot(root), before);
 }
 
-TEST_P(FileSystemCopyTest, CopyOfASourceThatGrowsMeanwhileFailsAndLeavesNothing) {
+TEST_P(FileTransferCopyTest, CopyOfASourceThatGrowsMeanwhileFailsAndLeavesNothing) {
     tree::writeFile(at("download"), QByteArray(3 << 20, 'd'));
     bool appended = false;
-    const int error = FileSystem::copyFileNoReplace(at("download"), at("copy"), [&](qint64) {
+    const int error = FileTransfer::copyFileNoReplace(at("download"), at("copy"), [&](qint64) {
         if (!appended) {
             appended = true;
             const int fd = ::open(at("download").constData(), O_WRONLY | O_APPEND);
@@ -239,14 +218,14 @@ TEST_P(FileSystemCopyTest, CopyOfASourceThatGrowsMeanwhileFailsAndLeavesNothing)
     EXPECT_FALSE(FileSystem::reason(error).isEmpty());
 }
 
-TEST_P(FileSystemCopyTest, CopyCancelledByItsProgressLeavesNothing) {
+TEST_P(FileTransferCopyTest, CopyCancelledByItsProgressLeavesNothing) {
     tree::writeFile(at("big"), QByteArray(3 << 20, 'b'));
-    EXPECT_EQ(FileSystem::copyFileNoReplace(at("big"), at("copy"), [](qint64) { return false; }),
+    EXPECT_EQ(FileTransfer::copyFileNoReplace(at("big"), at("copy"), [](qint64) { return false; }),
               ECANCELED);
     EXPECT_EQ(tree::names(root), QList<QByteArray>{"big"});
 }
 
-TEST_P(FileSystemCopyTest, ALargeCopyReportsItsProgressOnTheWay) {
+TEST_P(FileTransferCopyTest, ALargeCopyReportsItsProgressOnTheWay) {
     // 12 MB, mostly holes, with data at both ends and in the middle.
     const qint64 size = 12 << 20;
     {
@@ -259,11 +238,11 @@ TEST_P(FileSystemCopyTest, ALargeCopyReportsItsProgressOnTheWay) {
     }
     tree::setTime(at("sparse"), 1368374400, 7);
     std::vector<qint64> reported;
-    ASSERT_EQ(FileSystem::copyFileNoReplace(at("sparse"), at("copy"),
-                                            [&](qint64 n) {
-                                                reported.push_back(n);
-                                                return true;
-                                            }),
+    ASSERT_EQ(FileTransfer::copyFileNoReplace(at("sparse"), at("copy"),
+                                              [&](qint64 n) {
+                                                  reported.push_back(n);
+                                                  return true;
+                                              }),
               0);
     EXPECT_GT(reported.size(), 1u);
     expectProgressUpTo(reported, size);
@@ -272,7 +251,7 @@ TEST_P(FileSystemCopyTest, ALargeCopyReportsItsProgressOnTheWay) {
     EXPECT_EQ(files.at("copy"), files.at("sparse"));
 }
 
-TEST_P(FileSystemCopyTest, CopyGoesThroughABufferWhereTheKernelWillNotCopy) {
+TEST_P(FileTransferCopyTest, CopyGoesThroughABufferWhereTheKernelWillNotCopy) {
     const QByteArray content = patterned((9 << 20) + 123);
     tree::writeFile(at("src"), content, 0640);
     tree::setTime(at("src"), 1368374400, 5);
@@ -311,11 +290,11 @@ TEST_P(FileSystemCopyTest, CopyGoesThroughABufferWhereTheKernelWillNotCopy) {
         SCOPED_TRACE(c.what);
         KernelCopyStandIn standIn(c.copy);
         std::vector<qint64> reported;
-        ASSERT_EQ(FileSystem::copyFileNoReplace(at("src"), at("dst"),
-                                                [&](qint64 n) {
-                                                    reported.push_back(n);
-                                                    return true;
-                                                }),
+        ASSERT_EQ(FileTransfer::copyFileNoReplace(at("src"), at("dst"),
+                                                  [&](qint64 n) {
+                                                      reported.push_back(n);
+                                                      return true;
+                                                  }),
                   0);
         EXPECT_GT(standIn.calls, 0);
         EXPECT_GE(reported.size(), 3u) << "after every few megabytes";
@@ -328,7 +307,7 @@ TEST_P(FileSystemCopyTest, CopyGoesThroughABufferWhereTheKernelWillNotCopy) {
     }
 }
 
-TEST_P(FileSystemCopyTest, AFailureOfTheKernelsCopyIsNoRefusal) {
+TEST_P(FileTransferCopyTest, AFailureOfTheKernelsCopyIsNoRefusal) {
     tree::writeFile(at("src"), patterned(9 << 20));
     for (int error : {ENOSPC, EIO}) {
         KernelCopyStandIn standIn([error](int in, int out, qint64 length, int call) {
@@ -338,13 +317,13 @@ TEST_P(FileSystemCopyTest, AFailureOfTheKernelsCopyIsNoRefusal) {
             }
             return kernelCopy(in, out, length);
         });
-        EXPECT_EQ(FileSystem::copyFileNoReplace(at("src"), at("dst")), error);
+        EXPECT_EQ(FileTransfer::copyFileNoReplace(at("src"), at("dst")), error);
         EXPECT_EQ(standIn.calls, 2);
         EXPECT_EQ(tree::names(root), QList<QByteArray>{"src"});
     }
 }
 
-TEST_P(FileSystemCopyTest, CopyOntoAFullDiskFailsAndLeavesNothing) {
+TEST_P(FileTransferCopyTest, CopyOntoAFullDiskFailsAndLeavesNothing) {
     tree::writeFile(at("big"), patterned(3 << 20));
     for (bool inKernel : {true, false}) {
         SCOPED_TRACE(inKernel);
@@ -354,12 +333,12 @@ TEST_P(FileSystemCopyTest, CopyOntoAFullDiskFailsAndLeavesNothing) {
             })
                      : refusing(EXDEV));
         FileSizeLimit limit(1 << 20);
-        EXPECT_EQ(FileSystem::copyFileNoReplace(at("big"), at("copy")), EFBIG);
+        EXPECT_EQ(FileTransfer::copyFileNoReplace(at("big"), at("copy")), EFBIG);
         EXPECT_EQ(tree::names(root), QList<QByteArray>{"big"});
     }
 }
 
-TEST_P(FileSystemCopyTest, CopyFromAnotherFileSystem) {
+TEST_P(FileTransferCopyTest, CopyFromAnotherFileSystem) {
     QTemporaryDir shm(QStringLiteral("/dev/shm/sortivane-test-XXXXXX"));
     if (!shm.isValid() || tree::deviceOf(FileSystem::encode(shm.path())) == tree::deviceOf(root))
         GTEST_SKIP() << "no second file system";
@@ -367,30 +346,30 @@ TEST_P(FileSystemCopyTest, CopyFromAnotherFileSystem) {
     const QByteArray content = patterned((5 << 20) + 1);
     tree::writeFile(source, content, 0600);
     tree::setTime(source, 1368374400, 9);
-    ASSERT_EQ(FileSystem::copyFileNoReplace(source, at("dst")), 0);
+    ASSERT_EQ(FileTransfer::copyFileNoReplace(source, at("dst")), 0);
     const tree::Snapshot copied = tree::snapshot(root);
     ASSERT_EQ(copied.size(), 1u);
     EXPECT_EQ(copied.at("dst"), tree::snapshot(FileSystem::encode(shm.path())).at("src"));
 }
 
-TEST_P(FileSystemCopyTest, OnlyRegularFilesAreCopied) {
+TEST_P(FileTransferCopyTest, OnlyRegularFilesAreCopied) {
     tree::makeDir(at("folder"));
     ASSERT_EQ(::mkfifo(at("pipe").constData(), 0644), 0);
-    EXPECT_EQ(FileSystem::copyFileNoReplace(at("folder"), at("c1")), EISDIR);
-    EXPECT_EQ(FileSystem::copyFileNoReplace(at("pipe"), at("c2")), EINVAL); // and does not wait
-    EXPECT_EQ(FileSystem::copyFileNoReplace(at("missing"), at("c3")), ENOENT);
+    EXPECT_EQ(FileTransfer::copyFileNoReplace(at("folder"), at("c1")), EISDIR);
+    EXPECT_EQ(FileTransfer::copyFileNoReplace(at("pipe"), at("c2")), EINVAL); // and does not wait
+    EXPECT_EQ(FileTransfer::copyFileNoReplace(at("missing"), at("c3")), ENOENT);
     EXPECT_EQ(tree::names(root).size(), 2);
 }
 
-TEST_P(FileSystemCopyTest, UntilItIsWholeACopyHasNoNameOrOnlyAHiddenOne) {
+TEST_P(FileTransferCopyTest, UntilItIsWholeACopyHasNoNameOrOnlyAHiddenOne) {
     tree::writeFile(at("big"), patterned(9 << 20));
     tree::makeDir(at("target"));
     std::vector<QList<QByteArray>> seen;
-    ASSERT_EQ(FileSystem::copyFileNoReplace(at("big"), at("target/big"),
-                                            [&](qint64) {
-                                                seen.push_back(tree::names(at("target")));
-                                                return true;
-                                            }),
+    ASSERT_EQ(FileTransfer::copyFileNoReplace(at("big"), at("target/big"),
+                                              [&](qint64) {
+                                                  seen.push_back(tree::names(at("target")));
+                                                  return true;
+                                              }),
               0);
     ASSERT_FALSE(seen.empty());
     for (const QList<QByteArray>& names : seen) {
@@ -404,22 +383,22 @@ TEST_P(FileSystemCopyTest, UntilItIsWholeACopyHasNoNameOrOnlyAHiddenOne) {
     EXPECT_EQ(tree::names(at("target")), QList<QByteArray>{"big"});
 }
 
-TEST_P(FileSystemCopyTest, ANameTakenWhileTheCopyRunsIsNotReplaced) {
+TEST_P(FileTransferCopyTest, ANameTakenWhileTheCopyRunsIsNotReplaced) {
     tree::writeFile(at("src"), patterned(5 << 20));
     bool taken = false;
-    EXPECT_EQ(FileSystem::copyFileNoReplace(at("src"), at("dst"),
-                                            [&](qint64) {
-                                                if (!taken)
-                                                    tree::writeFile(at("dst"), "theirs");
-                                                taken = true;
-                                                return true;
-                                            }),
+    EXPECT_EQ(FileTransfer::copyFileNoReplace(at("src"), at("dst"),
+                                              [&](qint64) {
+                                                  if (!taken)
+                                                      tree::writeFile(at("dst"), "theirs");
+                                                  taken = true;
+                                                  return true;
+                                              }),
               EEXIST);
     EXPECT_EQ(tree::readAll(at("dst")), "theirs");
     EXPECT_EQ(tree::snapshot(root).size(), 2u) << "no temporary left";
 }
 
-TEST_F(FileSystemTest, ACopyKilledMidwayLeavesNothingInItsFolder) {
+TEST_F(FileTransferTest, ACopyKilledMidwayLeavesNothingInItsFolder) {
     tree::writeFile(at("big"), patterned(12 << 20));
     tree::makeDir(at("target"));
     for (bool inKernel : {true, false}) {
@@ -433,7 +412,7 @@ TEST_F(FileSystemTest, ACopyKilledMidwayLeavesNothingInItsFolder) {
         ASSERT_GE(child, 0);
         if (child == 0) {
             // The process ends after the first chunk, as under kill -9.
-            FileSystem::copyFileNoReplace(at("big"), at("target/big"), [](qint64) {
+            FileTransfer::copyFileNoReplace(at("big"), at("target/big"), [](qint64) {
                 ::raise(SIGKILL);
                 return true;
             });
@@ -447,7 +426,7 @@ TEST_F(FileSystemTest, ACopyKilledMidwayLeavesNothingInItsFolder) {
     }
 }
 
-TEST_F(FileSystemTest, WhereUnnamedFilesAreRefusedTheCopyGoesThroughANamedOne) {
+TEST_F(FileTransferTest, WhereUnnamedFilesAreRefusedTheCopyGoesThroughANamedOne) {
     tree::writeFile(at("src"), "content", 0640);
     tree::setTime(at("src"), 1368374400, 3);
     const tree::Snapshot source = tree::snapshot(root);
@@ -461,7 +440,7 @@ TEST_F(FileSystemTest, WhereUnnamedFilesAreRefusedTheCopyGoesThroughANamedOne) {
     for (const RefusedStep& c : cases) {
         SCOPED_TRACE(c.what);
         UnnamedFilesStandIn standIn(c.error);
-        EXPECT_EQ(FileSystem::copyFileNoReplace(at("src"), at("dst")), c.result);
+        EXPECT_EQ(FileTransfer::copyFileNoReplace(at("src"), at("dst")), c.result);
         EXPECT_EQ(standIn.opens, 1);
         tree::Snapshot expected = source;
         if (c.result == 0)
@@ -471,7 +450,7 @@ TEST_F(FileSystemTest, WhereUnnamedFilesAreRefusedTheCopyGoesThroughANamedOne) {
     }
 }
 
-TEST_F(FileSystemTest, ACopyThatCannotBeNamedIsMadeAgainUnderATemporaryName) {
+TEST_F(FileTransferTest, ACopyThatCannotBeNamedIsMadeAgainUnderATemporaryName) {
     const QByteArray content = patterned((9 << 20) + 5);
     tree::writeFile(at("src"), content, 0600);
     tree::setTime(at("src"), 1368374400, 11);
@@ -485,11 +464,11 @@ TEST_F(FileSystemTest, ACopyThatCannotBeNamedIsMadeAgainUnderATemporaryName) {
         SCOPED_TRACE(c.what);
         UnnamedFilesStandIn standIn(0, c.error);
         std::vector<qint64> reported;
-        EXPECT_EQ(FileSystem::copyFileNoReplace(at("src"), at("dst"),
-                                                [&](qint64 n) {
-                                                    reported.push_back(n);
-                                                    return true;
-                                                }),
+        EXPECT_EQ(FileTransfer::copyFileNoReplace(at("src"), at("dst"),
+                                                  [&](qint64 n) {
+                                                      reported.push_back(n);
+                                                      return true;
+                                                  }),
                   c.result);
         EXPECT_EQ(standIn.links, 1);
         tree::Snapshot expected = source;
@@ -501,16 +480,4 @@ TEST_F(FileSystemTest, ACopyThatCannotBeNamedIsMadeAgainUnderATemporaryName) {
         EXPECT_EQ(tree::snapshot(root), expected);
         ::unlink(at("dst").constData());
     }
-}
-
-TEST_F(FileSystemTest, SameEntryMeansOneNameInOneFolder) {
-    tree::makeDir(at("dir"));
-    tree::writeFile(at("dir/f"), "x");
-    ASSERT_EQ(::link(at("dir/f").constData(), at("dir/hard").constData()), 0);
-    ASSERT_EQ(::symlink("dir", at("alias").constData()), 0);
-    EXPECT_TRUE(FileSystem::sameEntry(at("dir/f"), at("dir/f")));
-    EXPECT_TRUE(FileSystem::sameEntry(at("dir/f"), at("dir/./f")));
-    EXPECT_TRUE(FileSystem::sameEntry(at("dir/f"), at("alias/f")));
-    EXPECT_FALSE(FileSystem::sameEntry(at("dir/f"), at("dir/hard")));
-    EXPECT_FALSE(FileSystem::sameEntry(at("dir/f"), at("dir/none")));
 }

@@ -1,0 +1,324 @@
+#include "FileTransfer.h"
+
+#include "FileSystem.h"
+#include "SeamGuard.h"
+
+#include <cerrno>
+#include <cstdlib>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <memory>
+#include <utility>
+
+namespace {
+
+// The kernel's copy reports its progress after each chunk: often enough for
+// a progress window to move and a cancel to be seen, seldom enough to cost
+// nothing next to the copy. A copy through a buffer reports after each
+// buffer, which stays small enough to be copied within the processor's cache.
+constexpr qsizetype kChunk = 4 << 20;
+constexpr qsizetype kBuffer = 1 << 20;
+
+bool sameTimes(const struct stat& a, const struct stat& b) {
+    return a.st_mtim.tv_sec == b.st_mtim.tv_sec && a.st_mtim.tv_nsec == b.st_mtim.tv_nsec;
+}
+
+SeamSlot<FileTransfer::KernelCopy>& kernelCopy() {
+    static SeamSlot<FileTransfer::KernelCopy> slot;
+    return slot;
+}
+
+qint64 copyInKernel(int in, int out, qint64 length) {
+    if (const auto copy = kernelCopy().get())
+        return (*copy)(in, out, length);
+    return ::copy_file_range(in, nullptr, out, nullptr, size_t(length), 0);
+}
+
+// The kernel does not copy between these two files (two file systems, a
+// file system or kernel without the call): the copy itself has not failed.
+bool kernelRefuses(int error) {
+    return error == EXDEV || error == EINVAL || error == ENOSYS || error == EOPNOTSUPP ||
+           error == EPERM;
+}
+
+bool reportProgress(const FileTransfer::Progress& progress, qint64 copied) {
+    return !progress || progress(copied);
+}
+
+// Copies the rest of the open file `in` into `out` through a buffer.
+int copyThroughBuffer(int in, int out, const FileTransfer::Progress& progress, qint64* copied) {
+    const auto buffer = std::make_unique_for_overwrite<char[]>(kBuffer);
+    for (;;) {
+        const ssize_t n = ::read(in, buffer.get(), size_t(kBuffer));
+        if (n < 0) {
+            if (errno == EINTR)
+                continue;
+            return errno;
+        }
+        if (n == 0)
+            return 0;
+        if (const int error = FileSystem::writeAll(out, buffer.get(), n))
+            return error;
+        *copied += n;
+        if (!reportProgress(progress, *copied))
+            return ECANCELED;
+    }
+}
+
+// What copyThroughKernel gives back when the kernel will not copy these files.
+constexpr int kRefused = -2;
+
+// Copies the open file `in` into `out` in the kernel, without bringing the
+// data up to the program (and sharing the blocks where the file system can).
+int copyThroughKernel(int in, int out, const FileTransfer::Progress& progress, qint64* copied) {
+    for (;;) {
+        const qint64 n = copyInKernel(in, out, kChunk);
+        if (n < 0) {
+            if (errno == EINTR)
+                continue;
+            return kernelRefuses(errno) ? kRefused : errno;
+        }
+        // A pseudo file may show a size and yet give the kernel nothing.
+        if (n == 0)
+            return *copied == 0 ? kRefused : 0;
+        *copied += n;
+        if (!reportProgress(progress, *copied))
+            return ECANCELED;
+    }
+}
+
+// Copies the open file `in`, of `size` bytes when it was opened, into `out`;
+// 0 or an errno value. Where the kernel will not copy, the rest goes through
+// a buffer from where it stopped: both file positions have followed the
+// bytes copied. A file of size 0 goes through the buffer at once, as a
+// pseudo file of that size may still have content.
+int copyData(int in, int out, qint64 size, const FileTransfer::Progress& progress, qint64* copied) {
+    if (size > 0) {
+        const int error = copyThroughKernel(in, out, progress, copied);
+        if (error != kRefused)
+            return error;
+    }
+    return copyThroughBuffer(in, out, progress, copied);
+}
+
+// Puts the finished temporary file under its final name without replacing
+// anything that stands there.
+int putInPlace(const QByteArray& temp, const QByteArray& to) {
+    if (::link(temp.constData(), to.constData()) == 0) {
+        ::unlink(temp.constData());
+        return 0;
+    }
+    const int linkError = errno;
+    if (linkError == EEXIST)
+        return EEXIST;
+    // File systems without hard links (FAT, some network shares).
+    if (::renameat2(AT_FDCWD, temp.constData(), AT_FDCWD, to.constData(), RENAME_NOREPLACE) == 0)
+        return 0;
+    return errno == EINVAL || errno == ENOSYS ? linkError : errno;
+}
+
+SeamSlot<FileTransfer::UnnamedOpen>& unnamedOpen() {
+    static SeamSlot<FileTransfer::UnnamedOpen> slot;
+    return slot;
+}
+
+SeamSlot<FileTransfer::UnnamedLink>& unnamedLink() {
+    static SeamSlot<FileTransfer::UnnamedLink> slot;
+    return slot;
+}
+
+int openUnnamed(const QByteArray& folder) {
+    if (const auto open = unnamedOpen().get())
+        return (*open)(folder);
+    return ::open(folder.constData(), O_TMPFILE | O_WRONLY | O_CLOEXEC, 0600);
+}
+
+int linkUnnamed(int fd, const QByteArray& to) {
+    if (const auto link = unnamedLink().get())
+        return (*link)(fd, to);
+    const QByteArray self = "/proc/self/fd/" + QByteArray::number(fd);
+    if (::linkat(AT_FDCWD, self.constData(), AT_FDCWD, to.constData(), AT_SYMLINK_FOLLOW) == 0)
+        return 0;
+    if (errno != ENOENT)
+        return -1;
+    // No /proc: the descriptor itself, where the system lets its opener link by it.
+    return ::linkat(fd, "", AT_FDCWD, to.constData(), AT_EMPTY_PATH);
+}
+
+// The file system (or the kernel) has no unnamed files.
+bool unnamedRefused(int error) {
+    return error == EOPNOTSUPP || error == EISDIR || error == EINVAL;
+}
+
+// The unnamed file cannot be given a name here (no hard links on this file
+// system, or neither /proc nor the right to link by a descriptor), while a
+// named file may still be renamed into place.
+bool linkRefused(int error) {
+    return error == EPERM || error == EOPNOTSUPP || error == EINVAL || error == ENOSYS ||
+           error == ENOENT || error == EXDEV;
+}
+
+// What copyThroughUnnamed gives back when the copy must go through a named
+// temporary file instead.
+constexpr int kNoUnnamed = -3;
+
+// Copies the open file `in`, as `before` describes it, into `out` and gives
+// `out` the source's permissions and times; 0, SourceChanged or an errno value.
+int fillCopy(int in, const struct stat& before, int out, const FileTransfer::Progress& progress) {
+    qint64 copied = 0;
+    int error = copyData(in, out, before.st_size, progress, &copied);
+    if (error == 0) {
+        struct stat after {};
+        if (::fstat(in, &after) != 0)
+            error = errno;
+        else if (after.st_size != before.st_size || !sameTimes(after, before) ||
+                 copied != before.st_size)
+            error = FileSystem::SourceChanged;
+    }
+    if (error == 0 && ::fchmod(out, before.st_mode & 07777) != 0)
+        error = errno;
+    if (error == 0) {
+        const struct timespec times[2] = {before.st_atim, before.st_mtim};
+        if (::futimens(out, times) != 0)
+            error = errno;
+    }
+    return error;
+}
+
+// The copy as a file without a name in the target folder, named only once it
+// is whole: a copy cut short, by a failure or by the end of the process,
+// leaves nothing behind.
+int copyThroughUnnamed(int in, const struct stat& before, const QByteArray& to,
+                       const FileTransfer::Progress& progress) {
+    const int out = openUnnamed(FileSystem::parentOf(to));
+    if (out < 0)
+        return unnamedRefused(errno) ? kNoUnnamed : errno;
+    int error = fillCopy(in, before, out, progress);
+    struct stat made {};
+    if (error == 0 && ::fstat(out, &made) != 0)
+        error = errno;
+    // linkat never replaces a name that is taken.
+    if (error == 0 && linkUnnamed(out, to) != 0)
+        error = linkRefused(errno) ? kNoUnnamed : errno;
+    // Network file systems report some write failures only here: the name
+    // just given is taken back, if it still names this copy.
+    if (::close(out) != 0 && error == 0) {
+        error = errno;
+        struct stat named {};
+        if (::lstat(to.constData(), &named) == 0 && named.st_dev == made.st_dev &&
+            named.st_ino == made.st_ino)
+            ::unlink(to.constData());
+    }
+    return error;
+}
+
+// The copy as a hidden temporary file in the target folder, renamed into
+// place once whole, where the file system has no unnamed files.
+int copyThroughNamed(int in, const struct stat& before, const QByteArray& to,
+                     const FileTransfer::Progress& progress) {
+    QByteArray temp = FileSystem::parentOf(to) + "/.sortivane-XXXXXX";
+    const int out = ::mkostemp(temp.data(), O_CLOEXEC);
+    if (out < 0)
+        return errno;
+    int error = fillCopy(in, before, out, progress);
+    // Network file systems report some write failures only here.
+    if (::close(out) != 0 && error == 0)
+        error = errno;
+    if (error == 0)
+        error = putInPlace(temp, to);
+    if (error != 0)
+        ::unlink(temp.constData());
+    return error;
+}
+
+} // namespace
+
+int FileTransfer::renameNoReplace(const QByteArray& from, const QByteArray& to) {
+    return renameNoReplaceAt(AT_FDCWD, from, AT_FDCWD, to);
+}
+
+int FileTransfer::renameByLink(const QByteArray& from, const QByteArray& to) {
+    return renameByLinkAt(AT_FDCWD, from, AT_FDCWD, to);
+}
+
+int FileTransfer::renameNoReplaceAt(int fromFolder, const QByteArray& from, int toFolder,
+                                    const QByteArray& to) {
+    if (::renameat2(fromFolder, from.constData(), toFolder, to.constData(), RENAME_NOREPLACE) == 0)
+        return 0;
+    const int error = errno;
+    if (error == EINVAL || error == ENOSYS)
+        return renameByLinkAt(fromFolder, from, toFolder, to);
+    return error;
+}
+
+int FileTransfer::renameByLinkAt(int fromFolder, const QByteArray& from, int toFolder,
+                                 const QByteArray& to) {
+    struct stat st {};
+    if (::fstatat(fromFolder, from.constData(), &st, AT_SYMLINK_NOFOLLOW) != 0)
+        return errno;
+    if (S_ISDIR(st.st_mode)) {
+        // rename() replaces an empty folder: make that folder ourselves, so that
+        // the only folder it can replace is our own.
+        if (::mkdirat(toFolder, to.constData(), 0700) != 0)
+            return errno;
+        if (::renameat(fromFolder, from.constData(), toFolder, to.constData()) != 0) {
+            const int error = errno;
+            ::unlinkat(toFolder, to.constData(), AT_REMOVEDIR);
+            return error;
+        }
+        return 0;
+    }
+    if (::linkat(fromFolder, from.constData(), toFolder, to.constData(), 0) != 0)
+        return errno;
+    if (::unlinkat(fromFolder, from.constData(), 0) != 0) {
+        const int error = errno;
+        ::unlinkat(toFolder, to.constData(), 0);
+        return error;
+    }
+    return 0;
+}
+
+int FileTransfer::copyFileNoReplace(const QByteArray& from, const QByteArray& to,
+                                    const Progress& progress) {
+    struct stat existing {};
+    if (::lstat(to.constData(), &existing) == 0)
+        return EEXIST;
+    if (errno != ENOENT)
+        return errno;
+
+    // O_NONBLOCK: opening a named pipe must not wait for a writer.
+    const int in = ::open(from.constData(), O_RDONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK);
+    if (in < 0)
+        return errno;
+    struct stat before {};
+    if (::fstat(in, &before) != 0) {
+        const int error = errno;
+        ::close(in);
+        return error;
+    }
+    if (!S_ISREG(before.st_mode)) {
+        ::close(in);
+        return S_ISDIR(before.st_mode) ? EISDIR : EINVAL;
+    }
+    ::fcntl(in, F_SETFL, ::fcntl(in, F_GETFL) & ~O_NONBLOCK);
+
+    int error = copyThroughUnnamed(in, before, to, progress);
+    if (error == kNoUnnamed)
+        error = ::lseek(in, 0, SEEK_SET) == 0 ? copyThroughNamed(in, before, to, progress) : errno;
+    ::close(in);
+    return error;
+}
+
+FileTransfer::KernelCopy FileTransfer::setKernelCopy(KernelCopy copy) {
+    return kernelCopy().set(std::move(copy));
+}
+
+FileTransfer::UnnamedOpen FileTransfer::setUnnamedOpen(UnnamedOpen open) {
+    return unnamedOpen().set(std::move(open));
+}
+
+FileTransfer::UnnamedLink FileTransfer::setUnnamedLink(UnnamedLink link) {
+    return unnamedLink().set(std::move(link));
+}
