@@ -9,9 +9,11 @@
 #include <QAction>
 #include <QApplication>
 #include <QCloseEvent>
+#include <QContextMenuEvent>
 #include <QKeyEvent>
 #include <QMenu>
 #include <QMouseEvent>
+#include <QShortcut>
 #include <QTimer>
 
 TForm1* Form1 = nullptr;
@@ -151,6 +153,16 @@ void TForm1::createComponents() {
         list->setContextMenuPolicy(Qt::CustomContextMenu);
         connect(list, &QWidget::customContextMenuRequested, this, [this, list](const QPoint& pos) {
             PopupMenu1->popup(list->viewport()->mapToGlobal(pos));
+        });
+        // Linux desktops open a pop-up menu on Shift+F10 as on the menu key,
+        // which the platform turns into a keyboard menu request at the current row.
+        auto* menuKey = new QShortcut(QKeySequence(Qt::SHIFT | Qt::Key_F10), list);
+        menuKey->setContext(Qt::WidgetShortcut);
+        connect(menuKey, &QShortcut::activated, list, [list] {
+            const QPoint at = list->inputMethodQuery(Qt::ImCursorRectangle).toRect().center();
+            QContextMenuEvent request(QContextMenuEvent::Keyboard, at, list->mapToGlobal(at),
+                                      Qt::ShiftModifier);
+            QApplication::sendEvent(list, &request);
         });
     }
 

@@ -3,7 +3,9 @@
 
 #include "DialogRecorder.h"
 #include "DropTarget.h"
+#include "FileSystem.h"
 #include "FolderDialogAnswer.h"
+#include "TreeFixture.h"
 
 #include <QAction>
 #include <QApplication>
@@ -19,6 +21,8 @@
 #include <QUrl>
 
 #include <gtest/gtest.h>
+
+#include <optional>
 
 namespace {
 
@@ -62,6 +66,18 @@ protected:
         const bool open = form.PopupMenu1->isVisible();
         form.PopupMenu1->hide();
         return open;
+    }
+
+    // Where the pop-up menu opens when `key` is pressed in `widget`; nothing
+    // when it does not open.
+    std::optional<QPoint> menuOnKey(QWidget* widget, Qt::Key key,
+                                    Qt::KeyboardModifiers modifiers = {}) {
+        pressIn(widget, key, modifiers);
+        if (!form.PopupMenu1->isVisible())
+            return std::nullopt;
+        const QPoint at = form.PopupMenu1->pos();
+        form.PopupMenu1->hide();
+        return at;
     }
 
     QTemporaryDir tmp;
@@ -172,6 +188,33 @@ TEST_F(Unit1EventsTest, PopupMenuBelongsToTheSortPagesTwoListsOnly) {
     form.PageControl_Range->setCurrentIndex(1);
     EXPECT_FALSE(contextMenuOpensOver(form.JvDirectoryListBox2->viewport()));
     EXPECT_FALSE(contextMenuOpensOver(form.JvDirectoryEdit1));
+    EXPECT_EQ(QApplication::activePopupWidget(), nullptr);
+}
+
+TEST_F(Unit1EventsTest, ShiftF10OpensTheSortPagesListsMenuAtTheCurrentRow) {
+    for (const char* name : {"a.txt", "b.txt", "c.txt"})
+        tree::writeFile(FileSystem::encode(root + "/" + name), "x");
+    showActive();
+    form.JvFileListBox1->setDirectory(root);
+    form.JvDirectoryListBox1->setDirectory(root);
+    form.JvDirectoryListBox2->setDirectory(root);
+
+    const auto rowAt = [](QListWidget* list, int row) {
+        list->setCurrentRow(row);
+        return list->viewport()->mapToGlobal(list->visualItemRect(list->item(row)).center());
+    };
+    form.PageControl_Fichiers->setCurrentIndex(0);
+    const QPoint fileRow = rowAt(form.JvFileListBox1, 1);
+    EXPECT_EQ(menuOnKey(form.JvFileListBox1, Qt::Key_F10, Qt::ShiftModifier), fileRow);
+    EXPECT_EQ(menuOnKey(form.JvFileListBox1, Qt::Key_F10), std::nullopt);
+
+    form.PageControl_Fichiers->setCurrentIndex(1);
+    const QPoint folderRow = rowAt(form.JvDirectoryListBox1, form.JvDirectoryListBox1->itemIndex());
+    EXPECT_EQ(menuOnKey(form.JvDirectoryListBox1, Qt::Key_F10, Qt::ShiftModifier), folderRow);
+
+    form.PageControl_Range->setCurrentIndex(1);
+    EXPECT_EQ(menuOnKey(form.JvDirectoryListBox2, Qt::Key_F10, Qt::ShiftModifier), std::nullopt);
+    EXPECT_TRUE(form.typed.isEmpty()) << "Shift+F10 is no typed character";
     EXPECT_EQ(QApplication::activePopupWidget(), nullptr);
 }
 
