@@ -16,6 +16,7 @@
 #include <QLineEdit>
 #include <QList>
 #include <QListWidget>
+#include <QProgressBar>
 #include <QPushButton>
 #include <QStyle>
 #include <QStyleOption>
@@ -169,8 +170,8 @@ inline void addViewTexts(QList<Reading>& readings, const QImage& shot, QWidget* 
 } // namespace detail
 
 // Every text that `window` shows: labels, button and box captions, fields,
-// drop-down lists, group box titles, tabs, caption strips, list rows and column
-// headers. Call leaveOnlyTexts first.
+// drop-down lists, group box titles, tabs, progress bars' percentages, caption
+// strips, list rows and column headers. Call leaveOnlyTexts first.
 inline QList<Reading> readAll(QWidget* window) {
     const QImage shot = window->grab().toImage().convertToFormat(QImage::Format_RGB32);
     QList<Reading> readings;
@@ -226,6 +227,15 @@ inline QList<Reading> readAll(QWidget* window) {
     for (QTabBar* bar : window->findChildren<QTabBar*>()) {
         for (int tab = 0; tab < bar->count(); ++tab)
             add(bar, bar->tabRect(tab).adjusted(3, 3, -3, -3), bar->tabText(tab));
+    }
+    for (QProgressBar* bar : window->findChildren<QProgressBar*>()) {
+        // The percentage, written in the middle of the bar.
+        if (bar->isTextVisible())
+            add(bar,
+                QStyle::alignedRect(bar->layoutDirection(), Qt::AlignCenter,
+                                    bar->fontMetrics().size(Qt::TextSingleLine, bar->text()),
+                                    bar->rect()),
+                bar->text());
     }
     for (CaptionPanel* panel : window->findChildren<CaptionPanel*>()) {
         // The caption, without the icon at the strip's start.

@@ -184,7 +184,16 @@ TEST_F(StyleManagerTest, TheProgressWindowReadsUnderADarkDesktop) {
             dialog = shown;
     }
     ASSERT_NE(dialog, nullptr);
-    const QList<contrast::Reading> texts = textsOf(dialog);
-    EXPECT_GE(texts.size(), 2) << "the label and the cancel button";
+    // The percentage stands on the bar's empty part at first, on its filled part later.
+    QList<contrast::Reading> texts = textsOf(dialog);
+    EXPECT_EQ(texts.size(), 3) << "the label, the percentage and the cancel button";
+    report->show(QStringLiteral("Déplacement de \"Vidéos\""), 750);
+    texts += textsOf(dialog);
+    QStringList percentages;
+    for (const contrast::Reading& r : texts) {
+        if (r.what.startsWith("QProgressBar"))
+            percentages << r.what;
+    }
+    EXPECT_EQ(percentages, (QStringList{"QProgressBar \"25%\"", "QProgressBar \"75%\""}));
     EXPECT_TRUE(contrast::allReach(texts, 4.5));
 }
