@@ -9,9 +9,13 @@
 #include <QAction>
 #include <QDropEvent>
 #include <QFileDialog>
+#include <QHeaderView>
 #include <QKeyEvent>
 #include <QMimeData>
 #include <QToolButton>
+#include <QTreeView>
+
+#include <algorithm>
 
 namespace {
 
@@ -76,6 +80,17 @@ void DirectoryEdit::setUpFolderDialog(QFileDialog& dialog, const QString& title,
     dialog.setDirectory(startDir);
     dialog.setFileMode(QFileDialog::Directory);
     dialog.setOptions(QFileDialog::ShowDirsOnly | QFileDialog::DontUseNativeDialog);
+    // Qt sizes the detail view's columns for English texts, and the French
+    // "Dernière modification" is longer than the date column. The name column
+    // gives up the room, so that every header shows whole in the dialog's width.
+    if (auto* details = dialog.findChild<QTreeView*>()) {
+        QHeaderView* header = details->header();
+        const int name = 0;
+        const int lastChange = header->count() - 1;
+        header->resizeSection(lastChange, std::max(header->sectionSize(lastChange),
+                                                   header->sectionSizeHint(lastChange)));
+        header->setSectionResizeMode(name, QHeaderView::Stretch);
+    }
 }
 
 QString DirectoryEdit::folderForDrop(const QStringList& paths) {

@@ -53,7 +53,8 @@ public:
 
     // Sets `dialog` up as the folder dialog that the button opens: Qt's own
     // dialog rather than the desktop's, so that its texts are the program's
-    // French ones whatever the desktop's language.
+    // French ones whatever the desktop's language; its columns fit their
+    // French headers.
     static void setUpFolderDialog(QFileDialog& dialog, const QString& title,
                                   const QString& startDir);
 

@@ -10,11 +10,13 @@
 #include <QDropEvent>
 #include <QFile>
 #include <QFileDialog>
+#include <QHeaderView>
 #include <QMimeData>
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QToolButton>
+#include <QTreeView>
 #include <QUrl>
 
 #include <gtest/gtest.h>
@@ -115,6 +117,38 @@ TEST_F(DirectoryEditTest, TheFolderDialogSpeaksFrench) {
     EXPECT_EQ(dialog.labelText(QFileDialog::FileType), "Fichiers de type :");
     EXPECT_EQ(dialog.labelText(QFileDialog::Accept).remove('&'), "Choisir");
     EXPECT_EQ(dialog.labelText(QFileDialog::Reject), "Annuler");
+}
+
+// The detail view as the dialog opens, at its own size: every column header
+// whole and inside the view, every folder's type in French.
+TEST_F(DirectoryEditTest, TheFolderDialogsColumnsSpeakFrenchAndShowWhole) {
+    QFileDialog dialog;
+    DirectoryEdit::setUpFolderDialog(dialog, "Dossier racine", root);
+    dialog.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&dialog));
+    const QList<QTreeView*> views = dialog.findChildren<QTreeView*>();
+    ASSERT_EQ(views.size(), 1);
+    QTreeView* details = views.first();
+    ASSERT_TRUE(details->isVisible());
+    ASSERT_TRUE(QTest::qWaitFor(
+        [details] { return details->model()->rowCount(details->rootIndex()) == 1; }));
+
+    const QModelIndex photos = details->model()->index(0, 0, details->rootIndex());
+    EXPECT_EQ(photos.data().toString(), "Photos");
+    EXPECT_EQ(photos.siblingAtColumn(2).data().toString(), "Dossier");
+
+    const QHeaderView* header = details->header();
+    QStringList titles;
+    for (int section = 0; section < header->count(); ++section) {
+        const QString title = details->model()->headerData(section, Qt::Horizontal).toString();
+        titles << title;
+        EXPECT_GE(header->sectionSize(section), header->sectionSizeHint(section))
+            << title.toStdString() << " is cut";
+        EXPECT_LE(header->sectionViewportPosition(section) + header->sectionSize(section),
+                  header->viewport()->width())
+            << title.toStdString() << " runs past the view";
+    }
+    EXPECT_EQ(titles, (QStringList{"Nom", "Taille", "Type", "Dernière modification"}));
 }
 
 TEST_F(DirectoryEditTest, CancelledDialogChangesNothingAndEmptyFieldStartsAtInitialDir) {
