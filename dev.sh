@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # Set-up and day-to-day commands:
-#   ./dev.sh run [FOLDER]   install what is needed, build, start the program
-#   ./dev.sh test           install what is needed, build, run the whole test suite
+#   ./dev.sh run [FOLDER]   install what is needed, build the program alone, start it
+#   ./dev.sh test           install what is needed, build everything, run the whole test suite
 #   ./dev.sh screenshot FOLDER OUT.png [VIEW]
 #                           picture of the window on FOLDER, under a virtual X server
 set -euo pipefail
@@ -34,9 +34,12 @@ install_packages() {
     fi
 }
 
+# build [TARGET...]: with no target, everything (the tests and benchmarks included).
 build() {
+    local targets=()
+    [ $# -eq 0 ] || targets=(--target "$@")
     cmake -S . -B "$BUILD_DIR" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
-    cmake --build "$BUILD_DIR" -j "$(nproc)"
+    cmake --build "$BUILD_DIR" -j "$(nproc)" "${targets[@]}"
 }
 
 cmd=${1:-}
@@ -44,7 +47,7 @@ case "$cmd" in
 run)
     shift
     install_packages
-    build
+    build sortivanepardate
     cd "$CALLER_DIR"
     exec "$BUILD_PATH/app/sortivanepardate" "$@"
     ;;
@@ -61,7 +64,7 @@ screenshot)
         exit 2
     fi
     install_packages
-    build
+    build sortivane_screenshot
     cd "$CALLER_DIR"
     exec xvfb-run -a -s "-screen 0 1024x768x24" "$BUILD_PATH/tools/sortivane_screenshot" "$@"
     ;;
