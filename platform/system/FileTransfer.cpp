@@ -5,10 +5,12 @@
 
 #include <cerrno>
 #include <cstdlib>
+#include <dirent.h>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <memory>
 #include <utility>
 
@@ -47,11 +49,22 @@ bool reportProgress(const FileTransfer::Progress& progress, qint64 copied) {
     return !progress || progress(copied);
 }
 
-// Copies the rest of the open file `in` into `out` through a buffer.
-int copyThroughBuffer(int in, int out, const FileTransfer::Progress& progress, qint64* copied) {
+// How much to ask for next, from `position` to `end` (negative: to the end
+// of the file) in pieces of at most `piece`.
+qint64 nextPiece(qint64 position, qint64 end, qint64 piece) {
+    return end < 0 ? piece : std::min(piece, end - position);
+}
+
+// Copies from the file position of `in` into `out` through a buffer, up to
+// `end` or to the end of `in`; *position follows.
+int copyThroughBuffer(int in, int out, qint64 end, const FileTransfer::Progress& progress,
+                      qint64* position) {
     const auto buffer = std::make_unique_for_overwrite<char[]>(kBuffer);
     for (;;) {
-        const ssize_t n = ::read(in, buffer.get(), size_t(kBuffer));
+        const qint64 wanted = nextPiece(*position, end, kBuffer);
+        if (wanted <= 0)
+            return 0;
+        const ssize_t n = ::read(in, buffer.get(), size_t(wanted));
         if (n < 0) {
             if (errno == EINTR)
                 continue;
@@ -61,8 +74,8 @@ int copyThroughBuffer(int in, int out, const FileTransfer::Progress& progress, q
             return 0;
         if (const int error = FileSystem::writeAll(out, buffer.get(), n))
             return error;
-        *copied += n;
-        if (!reportProgress(progress, *copied))
+        *position += n;
+        if (!reportProgress(progress, *position))
             return ECANCELED;
     }
 }
@@ -70,11 +83,16 @@ int copyThroughBuffer(int in, int out, const FileTransfer::Progress& progress, q
 // What copyThroughKernel gives back when the kernel will not copy these files.
 constexpr int kRefused = -2;
 
-// Copies the open file `in` into `out` in the kernel, without bringing the
-// data up to the program (and sharing the blocks where the file system can).
-int copyThroughKernel(int in, int out, const FileTransfer::Progress& progress, qint64* copied) {
+// The same in the kernel, without bringing the data up to the program (and
+// sharing the blocks where the file system can).
+int copyThroughKernel(int in, int out, qint64 end, const FileTransfer::Progress& progress,
+                      qint64* position) {
+    const qint64 start = *position;
     for (;;) {
-        const qint64 n = copyInKernel(in, out, kChunk);
+        const qint64 wanted = nextPiece(*position, end, kChunk);
+        if (wanted <= 0)
+            return 0;
+        const qint64 n = copyInKernel(in, out, wanted);
         if (n < 0) {
             if (errno == EINTR)
                 continue;
@@ -82,25 +100,86 @@ int copyThroughKernel(int in, int out, const FileTransfer::Progress& progress, q
         }
         // A pseudo file may show a size and yet give the kernel nothing.
         if (n == 0)
-            return *copied == 0 ? kRefused : 0;
-        *copied += n;
-        if (!reportProgress(progress, *copied))
+            return *position == start ? kRefused : 0;
+        *position += n;
+        if (!reportProgress(progress, *position))
             return ECANCELED;
     }
 }
 
-// Copies the open file `in`, of `size` bytes when it was opened, into `out`;
-// 0 or an errno value. Where the kernel will not copy, the rest goes through
-// a buffer from where it stopped: both file positions have followed the
-// bytes copied. A file of size 0 goes through the buffer at once, as a
-// pseudo file of that size may still have content.
-int copyData(int in, int out, qint64 size, const FileTransfer::Progress& progress, qint64* copied) {
-    if (size > 0) {
-        const int error = copyThroughKernel(in, out, progress, copied);
+// Copies from the file position of `in` up to `end` (negative: to the end of
+// `in`) in the kernel, or through a buffer once the kernel has refused these
+// files (*refused), from where it stopped: both file positions have followed
+// the bytes copied.
+int copyRange(int in, int out, qint64 end, const FileTransfer::Progress& progress, qint64* position,
+              bool* refused) {
+    if (!*refused) {
+        const int error = copyThroughKernel(in, out, end, progress, position);
         if (error != kRefused)
             return error;
+        *refused = true;
     }
-    return copyThroughBuffer(in, out, progress, copied);
+    return copyThroughBuffer(in, out, end, progress, position);
+}
+
+// What copyHoles gives back when the file system cannot tell the holes.
+constexpr int kNoHoles = -4;
+
+// Copies only the data of `in`, a file of `size` bytes with holes, into the
+// empty `out`, and gives `out` that size: the holes stay holes and the copy
+// takes no more room than its source. *position is how far through the file
+// the copy has come, holes passed over included.
+int copyHoles(int in, int out, qint64 size, const FileTransfer::Progress& progress,
+              qint64* position, bool* refused) {
+    for (qint64 at = 0; at < size;) {
+        const off_t data = ::lseek(in, at, SEEK_DATA);
+        if (data < 0) {
+            // No data after `at`: the rest of the file is a hole.
+            if (errno == ENXIO)
+                break;
+            return at == 0 && (errno == EINVAL || errno == EOPNOTSUPP) ? kNoHoles : errno;
+        }
+        if (data >= size)
+            break;
+        const off_t hole = ::lseek(in, data, SEEK_HOLE);
+        if (hole < 0)
+            return errno == ENXIO ? 0 : errno; // the source shrank: told as a change
+        if (::lseek(in, data, SEEK_SET) < 0 || ::lseek(out, data, SEEK_SET) < 0)
+            return errno;
+        *position = data;
+        if (const int error = copyRange(in, out, hole, progress, position, refused))
+            return error;
+        // The source ended early: the check after the copy tells it changed.
+        if (*position < hole)
+            return 0;
+        at = hole;
+    }
+    if (::ftruncate(out, size) != 0)
+        return errno;
+    if (*position < size) {
+        *position = size;
+        if (!reportProgress(progress, *position))
+            return ECANCELED;
+    }
+    return 0;
+}
+
+// Copies the open file `in`, as `before` describes it when it was opened,
+// into `out`; 0 or an errno value, and in *copied how far through the file
+// the copy came. Where the kernel will not copy, the rest goes through a
+// buffer from where it stopped. A file of size 0 goes through the buffer at
+// once, as a pseudo file of that size may still have content. Only a file
+// whose blocks do not cover its size can have holes: others are copied
+// without looking for them.
+int copyData(int in, int out, const struct stat& before, const FileTransfer::Progress& progress,
+             qint64* copied) {
+    bool refused = before.st_size == 0;
+    if (before.st_size > 0 && qint64(before.st_blocks) * 512 < before.st_size) {
+        const int error = copyHoles(in, out, before.st_size, progress, copied, &refused);
+        if (error != kNoHoles)
+            return error;
+    }
+    return copyRange(in, out, -1, progress, copied, &refused);
 }
 
 // Puts the finished temporary file under its final name without replacing
@@ -168,7 +247,7 @@ constexpr int kNoUnnamed = -3;
 // `out` the source's permissions and times; 0, SourceChanged or an errno value.
 int fillCopy(int in, const struct stat& before, int out, const FileTransfer::Progress& progress) {
     qint64 copied = 0;
-    int error = copyData(in, out, before.st_size, progress, &copied);
+    int error = copyData(in, out, before, progress, &copied);
     if (error == 0) {
         struct stat after {};
         if (::fstat(in, &after) != 0)
@@ -177,7 +256,11 @@ int fillCopy(int in, const struct stat& before, int out, const FileTransfer::Pro
                  copied != before.st_size)
             error = FileSystem::SourceChanged;
     }
-    if (error == 0 && ::fchmod(out, before.st_mode & 07777) != 0)
+    // After the last write, which may itself clear set-ID bits.
+    struct stat made {};
+    if (error == 0 && ::fstat(out, &made) != 0)
+        error = errno;
+    if (error == 0 && ::fchmod(out, FileTransfer::copyMode(before, made)) != 0)
         error = errno;
     if (error == 0) {
         const struct timespec times[2] = {before.st_atim, before.st_mtim};
@@ -308,6 +391,53 @@ int FileTransfer::copyFileNoReplace(const QByteArray& from, const QByteArray& to
     if (error == kNoUnnamed)
         error = ::lseek(in, 0, SEEK_SET) == 0 ? copyThroughNamed(in, before, to, progress) : errno;
     ::close(in);
+    return error;
+}
+
+mode_t FileTransfer::copyMode(const struct stat& source, const struct stat& copy) {
+    const bool sameOwners = copy.st_uid == source.st_uid && copy.st_gid == source.st_gid;
+    return source.st_mode & (sameOwners ? 07777 : 01777);
+}
+
+bool FileTransfer::isLeftoverName(const QByteArray& name) {
+    static const QByteArray prefix = QByteArrayLiteral(".sortivane-");
+    if (name.size() != prefix.size() + 6 || !name.startsWith(prefix))
+        return false;
+    // The characters mkostemp puts in place of XXXXXX.
+    return std::all_of(name.cbegin() + prefix.size(), name.cend(), [](char c) {
+        return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9');
+    });
+}
+
+int FileTransfer::removeLeftovers(const QByteArray& folder) {
+    const int fd = ::open(folder.constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (fd < 0)
+        return errno;
+    DIR* dir = ::fdopendir(fd);
+    if (!dir) {
+        const int error = errno;
+        ::close(fd);
+        return error;
+    }
+    int error = 0;
+    for (;;) {
+        errno = 0;
+        const dirent* entry = ::readdir(dir);
+        if (!entry) {
+            error = errno;
+            break;
+        }
+        const QByteArray name(entry->d_name);
+        if (!isLeftoverName(name))
+            continue;
+        // Only the file itself: a link of that name, or a folder, is someone else's.
+        struct stat st {};
+        if (::fstatat(fd, name.constData(), &st, AT_SYMLINK_NOFOLLOW) != 0 || !S_ISREG(st.st_mode))
+            continue;
+        if (::unlinkat(fd, name.constData(), 0) != 0 && errno != ENOENT && error == 0)
+            error = errno;
+    }
+    ::closedir(dir);
     return error;
 }
 

@@ -4,6 +4,10 @@
 
 #include <functional>
 
+#include <sys/types.h>
+
+struct stat;
+
 // File-system calls that never replace an existing entry: renames, and the
 // copy that a sort or a move across file systems makes of a file.
 //
@@ -29,12 +33,12 @@ public:
     static int renameByLinkAt(int fromFolder, const QByteArray& from, int toFolder,
                               const QByteArray& to);
 
-    // Called while a copy runs with the bytes copied so far; false cancels
-    // the copy (ECANCELED).
+    // Called while a copy runs with how far through the file it has come
+    // (holes passed over count as copied); false cancels the copy (ECANCELED).
     using Progress = std::function<bool(qint64 bytesCopied)>;
 
     // Copies the regular file `from` to `to`, which must not exist, keeping the
-    // source's permissions and last-write time. The copy is written as a file
+    // source's permissions (see copyMode), last-write time and holes. The copy is written as a file
     // without a name in the target folder and is given its name only once it
     // is whole, by a link that never replaces: a copy cut short, even by the
     // end of the process, leaves nothing behind. Where the file system has no
@@ -49,6 +53,21 @@ public:
     // SourceChanged; on any failure nothing is left behind.
     static int copyFileNoReplace(const QByteArray& from, const QByteArray& to,
                                  const Progress& progress = {});
+
+    // The permissions a copy `copy` of `source` is given: the source's, but
+    // the set-user-ID and set-group-ID bits only when the copy has the
+    // source's owner and group, so that no copy runs with rights its
+    // source's owner never gave.
+    static mode_t copyMode(const struct stat& source, const struct stat& copy);
+
+    // True for a name of the hidden temporary file of a copy: ".sortivane-"
+    // and the six letters or digits that mkostemp chose.
+    static bool isLeftoverName(const QByteArray& name);
+
+    // Removes from `folder` the hidden temporary files that copies cut short
+    // left there: regular files with such a name, never a link or a folder.
+    // No copy may be running in that folder. 0, or the first errno value met.
+    static int removeLeftovers(const QByteArray& folder);
 
     // Copies up to `length` bytes from the file position of `in` to that of
     // `out` and moves both positions on, as copy_file_range does: the bytes

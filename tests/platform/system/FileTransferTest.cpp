@@ -481,3 +481,173 @@ TEST_F(FileTransferTest, ACopyThatCannotBeNamedIsMadeAgainUnderATemporaryName) {
         ::unlink(at("dst").constData());
     }
 }
+
+TEST_P(FileTransferCopyTest, AFileWithHolesIsCopiedWithItsHoles) {
+    // 64 MiB holding 4 KiB of data at two places, the second half one hole.
+    const qint64 size = 64 << 20;
+    const QByteArray data = patterned(4096);
+    {
+        const int fd = ::open(at("disk.img").constData(), O_WRONLY | O_CREAT | O_CLOEXEC, 0640);
+        ASSERT_GE(fd, 0);
+        EXPECT_EQ(::pwrite(fd, data.constData(), 4096, 1 << 20), 4096);
+        EXPECT_EQ(::pwrite(fd, data.constData(), 4096, 9 << 20), 4096);
+        EXPECT_EQ(::ftruncate(fd, size), 0);
+        ::close(fd);
+    }
+    tree::setTime(at("disk.img"), 1368374400, 13);
+    struct stat source {};
+    ASSERT_EQ(::stat(at("disk.img").constData(), &source), 0);
+    if (source.st_blocks * 512 >= size)
+        GTEST_SKIP() << "this file system keeps no holes";
+    struct Case {
+        const char* what;
+        KernelCopyStandIn::Copy copy;
+    };
+    const Case cases[] = {
+        {"copied in the kernel",
+         [](int in, int out, qint64 length, int) {
+             return kernelCopy(in, out, length);
+         }},
+        {"through a buffer", refusing(EXDEV)},
+        {"the kernel refusing after a first extent",
+         [](int in, int out, qint64 length, int call) {
+             if (call > 0) {
+                 errno = EXDEV;
+                 return qint64(-1);
+             }
+             return kernelCopy(in, out, length);
+         }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        KernelCopyStandIn standIn(c.copy);
+        std::vector<qint64> reported;
+        ASSERT_EQ(FileTransfer::copyFileNoReplace(at("disk.img"), at("copy.img"),
+                                                  [&](qint64 n) {
+                                                      reported.push_back(n);
+                                                      return true;
+                                                  }),
+                  0);
+        expectProgressUpTo(reported, size);
+        struct stat copy {};
+        ASSERT_EQ(::stat(at("copy.img").constData(), &copy), 0);
+        EXPECT_LE(copy.st_blocks, source.st_blocks);
+        const tree::Snapshot files = tree::snapshot(root);
+        ASSERT_EQ(files.size(), 2u) << "no temporary left";
+        EXPECT_EQ(files.at("copy.img"), files.at("disk.img"));
+        ASSERT_EQ(::unlink(at("copy.img").constData()), 0);
+    }
+}
+
+TEST_P(FileTransferCopyTest, ASourceWithHolesThatChangesMeanwhileFails) {
+    const qint64 size = 16 << 20;
+    {
+        const int fd = ::open(at("disk.img").constData(), O_WRONLY | O_CREAT | O_CLOEXEC, 0640);
+        ASSERT_GE(fd, 0);
+        EXPECT_EQ(::pwrite(fd, "data", 4, 1 << 20), 4);
+        EXPECT_EQ(::ftruncate(fd, size), 0);
+        ::close(fd);
+    }
+    struct stat source {};
+    ASSERT_EQ(::stat(at("disk.img").constData(), &source), 0);
+    if (source.st_blocks * 512 >= size)
+        GTEST_SKIP() << "this file system keeps no holes";
+    bool written = false;
+    EXPECT_EQ(FileTransfer::copyFileNoReplace(
+                  at("disk.img"), at("copy.img"),
+                  [&](qint64) {
+                      // Data lands in a hole not yet reached.
+                      if (!std::exchange(written, true)) {
+                          const int fd = ::open(at("disk.img").constData(), O_WRONLY);
+                          EXPECT_EQ(::pwrite(fd, "late", 4, 8 << 20), 4);
+                          ::close(fd);
+                      }
+                      return true;
+                  }),
+              FileSystem::SourceChanged);
+    EXPECT_EQ(tree::names(root), QList<QByteArray>{"disk.img"});
+}
+
+TEST_P(FileTransferCopyTest, ACopyKeepsSetIdBitsOnlyUnderTheSourcesOwners) {
+    if (::geteuid() != 0)
+        GTEST_SKIP() << "only root can copy another user's file and own the copy";
+    constexpr uid_t kNobody = 65534;
+    struct Case {
+        const char* name;
+        uid_t owner;
+        mode_t mode;
+        mode_t copied;
+    };
+    const Case cases[] = {
+        {"nobody-setuid", kNobody, 04755, 0755},
+        {"nobody-setgid", kNobody, 02755, 0755},
+        {"nobody-both-sticky", kNobody, 07750, 01750},
+        {"root-setuid", 0, 04755, 04755},
+        {"root-both", 0, 06750, 06750},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const QByteArray source = at(c.name);
+        tree::writeFile(source, c.name);
+        // chown clears set-ID bits: the mode goes last.
+        ASSERT_EQ(::chown(source.constData(), c.owner, c.owner), 0);
+        ASSERT_EQ(::chmod(source.constData(), c.mode), 0);
+        const QByteArray copy = source + ".copy";
+        ASSERT_EQ(FileTransfer::copyFileNoReplace(source, copy), 0);
+        struct stat st {};
+        ASSERT_EQ(::stat(copy.constData(), &st), 0);
+        EXPECT_EQ(st.st_uid, 0u);
+        EXPECT_EQ(st.st_mode & 07777, c.copied) << std::oct << (st.st_mode & 07777);
+    }
+}
+
+TEST_F(FileTransferTest, OnlyTheCopysOwnTemporaryNamesAreTakenForLeftovers) {
+    const struct {
+        const char* name;
+        bool leftover;
+    } cases[] = {
+        {".sortivane-t5DSB6", true},     {".sortivane-000000", true},
+        {".sortivane-abcdef", true},     {".sortivane-abc", false},
+        {".sortivane-notes", false},     {".sortivane-t5DSB67", false},
+        {".sortivane-t5D-B6", false},    {".sortivane-t5D.B6", false},
+        {"sortivane-t5DSB6", false},     {".Sortivane-t5DSB6", false},
+        {".sortivane-t5DSB\xe9", false}, {"", false},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(FileTransfer::isLeftoverName(c.name), c.leftover) << c.name;
+}
+
+TEST_F(FileTransferTest, LeftoversOfACopyKilledOnTheNamedRouteAreRemovedAndNothingElse) {
+    tree::writeFile(at("big"), patterned(12 << 20));
+    tree::makeDir(at("target"));
+    const pid_t child = ::fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        UnnamedFilesStandIn named(EOPNOTSUPP);
+        FileTransfer::copyFileNoReplace(at("big"), at("target/big"), [](qint64) {
+            ::raise(SIGKILL);
+            return true;
+        });
+        ::_exit(0);
+    }
+    int status = 0;
+    ASSERT_EQ(::waitpid(child, &status, 0), child);
+    ASSERT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGKILL) << status;
+    const QList<QByteArray> left = tree::names(at("target"));
+    ASSERT_EQ(left.size(), 1);
+    ASSERT_TRUE(FileTransfer::isLeftoverName(left[0])) << left[0].data();
+
+    tree::writeFile(at("target/.sortivane-notes"), "mine");
+    tree::writeFile(at("target/.sortivane-abc"), "mine too");
+    tree::writeFile(at("target/photo.jpg"), "photo");
+    tree::writeFile(at("elsewhere"), "outside");
+    ASSERT_EQ(::symlink("../elsewhere", at("target/.sortivane-L1nk00").constData()), 0);
+    tree::makeDir(at("target/.sortivane-D1r000"));
+    tree::Snapshot expected = tree::snapshot(at("target"));
+    expected.erase(left[0]);
+
+    EXPECT_EQ(FileTransfer::removeLeftovers(at("target")), 0);
+    EXPECT_EQ(tree::snapshot(at("target")), expected);
+    EXPECT_EQ(tree::readAll(at("elsewhere")), "outside");
+    EXPECT_EQ(FileTransfer::removeLeftovers(at("missing")), ENOENT);
+}
