@@ -4,6 +4,8 @@
 #include "AppControl.h"
 #include "CopiedFiles.h"
 #include "DateTimeValue.h"
+#include "FileSystem.h"
+#include "FileTransfer.h"
 #include "MessageDialog.h"
 #include "PathText.h"
 #include "RecycleBin.h"
@@ -16,6 +18,7 @@
 
 #include <QAction>
 #include <QScopeGuard>
+#include <QSet>
 #include <QTimer>
 
 void TForm1::FormKeyPress(QObject*, QChar&) {
@@ -150,6 +153,7 @@ SortPassOutcome TForm1::RangerFichiers() {
             showCounts();
     };
     bool trashChecked = false;
+    QSet<QString> cleaned;
     for (int row = rowCount - 1; row >= 0; --row) {
         if (row < JvFileListBox1->count())
             JvFileListBox1->setCurrentRow(row);
@@ -181,6 +185,12 @@ SortPassOutcome TForm1::RangerFichiers() {
 
         const QString targetFolder = TargetFolderOf(folder, target.subPath);
         CreateDir(targetFolder);
+        // What copies of a pass cut short left half made there goes before
+        // this pass writes there.
+        if (!cleaned.contains(targetFolder)) {
+            cleaned.insert(targetFolder);
+            FileTransfer::removeLeftovers(FileSystem::encode(targetFolder));
+        }
         switch (copied.copy(fullPath, name, targetFolder, chk_MOUCHARD->isChecked(),
                             QDate::currentDate())) {
         case CopiedFiles::Copy::Copied:

@@ -1,5 +1,6 @@
 #include "ShellMove.h"
 
+#include "FileCheck.h"
 #include "FileSystem.h"
 #include "FileTransfer.h"
 #include "MessageDialog.h"
@@ -179,6 +180,8 @@ bool ShellMove::merge(const QByteArray& sourceFolder, const QByteArray& targetFo
         if (::stat(folder.constData(), &st) == 0)
             steps_.append({Step::Touched, folder, {}, {st.st_atim, st.st_mtim}});
     }
+    // Copies that a move cut short left half made in a folder it wrote to.
+    FileTransfer::removeLeftovers(targetFolder);
     QList<QByteArray> names;
     if (const int error = listFolder(sourceFolder, &names))
         return fail(sourceFolder, error);
@@ -196,7 +199,7 @@ bool ShellMove::merge(const QByteArray& sourceFolder, const QByteArray& targetFo
             if (S_ISDIR(source.st_mode) && S_ISDIR(target.st_mode)) {
                 if (!merge(from, to))
                     return false;
-            } else {
+            } else if (!adopt(from, source, to)) {
                 kept_.append(from);
             }
             continue;
@@ -207,6 +210,21 @@ bool ShellMove::merge(const QByteArray& sourceFolder, const QByteArray& targetFo
             return false;
     }
     mergedFolders_.append(sourceFolder);
+    return true;
+}
+
+bool ShellMove::adopt(const QByteArray& from, const struct stat& source, const QByteArray& to) {
+    if (!S_ISREG(source.st_mode) ||
+        !FileCheck::isCopyOf(FileSystem::decode(to), FileSystem::decode(from)))
+        return false;
+    // The source must still be the file just compared, bytes included: its
+    // change time moves with every write.
+    struct stat after {};
+    if (::lstat(from.constData(), &after) != 0 || after.st_dev != source.st_dev ||
+        after.st_ino != source.st_ino || after.st_size != source.st_size ||
+        !sameTime(after.st_mtim, source.st_mtim) || !sameTime(after.st_ctim, source.st_ctim))
+        return false;
+    copied_.append({from, false, source.st_dev, source.st_ino, source.st_size, source.st_mtim});
     return true;
 }
 
@@ -278,7 +296,10 @@ bool ShellMove::copyTree(const QByteArray& from, const QByteArray& to) {
         }
         // Permissions and times last: a read-only folder must first take its
         // contents, and each entry made inside changes the folder's time.
-        if (::chmod(to.constData(), st.st_mode & 07777) != 0)
+        struct stat made {};
+        if (::lstat(to.constData(), &made) != 0)
+            return fail(to, errno);
+        if (::chmod(to.constData(), FileTransfer::copyMode(st, made)) != 0)
             return fail(to, errno);
         const struct timespec times[2] = {st.st_atim, st.st_mtim};
         if (::utimensat(AT_FDCWD, to.constData(), times, 0) != 0)
@@ -309,8 +330,13 @@ bool ShellMove::copyTree(const QByteArray& from, const QByteArray& to) {
                 return fail(to, errno);
         }
         steps_.append({Step::MadeEntry, to});
-        if (!S_ISLNK(st.st_mode) && ::chmod(to.constData(), st.st_mode & 07777) != 0)
-            return fail(to, errno);
+        if (!S_ISLNK(st.st_mode)) {
+            struct stat made {};
+            if (::lstat(to.constData(), &made) != 0)
+                return fail(to, errno);
+            if (::chmod(to.constData(), FileTransfer::copyMode(st, made)) != 0)
+                return fail(to, errno);
+        }
         const struct timespec times[2] = {st.st_atim, st.st_mtim};
         if (::utimensat(AT_FDCWD, to.constData(), times, AT_SYMLINK_NOFOLLOW) != 0)
             return fail(to, errno);

@@ -60,6 +60,10 @@ private:
     bool run();
     bool clash(bool sourceIsFolder, bool targetIsFolder);
     bool merge(const QByteArray& sourceFolder, const QByteArray& targetFolder);
+    // A file of a merge whose name is taken by a whole copy of it, which a
+    // move cut short made: the move takes that copy for its own work, and the
+    // source goes at the end like any copied item.
+    bool adopt(const QByteArray& from, const struct stat& source, const QByteArray& to);
     bool transfer(const QByteArray& from, const QByteArray& to);
     bool checkRemovable(const QByteArray& from, qint64* bytes);
     bool copyTree(const QByteArray& from, const QByteArray& to);

@@ -19,12 +19,15 @@
 #include <QScopeGuard>
 #include <QTemporaryDir>
 
+#include <algorithm>
 #include <memory>
 #include <optional>
 
+#include <csignal>
 #include <cstdio>
 #include <fcntl.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 namespace {
@@ -349,4 +352,47 @@ TEST_F(Unit1SortWholeTest, OnlyACopyWithTheSameBytesAndTimeIsTakenForAnEarlierSo
             EXPECT_TRUE(trashedFrom(folder + "/x.jpg").isEmpty());
         }
     }
+}
+
+TEST_F(Unit1SortWholeTest, TheNextSortRemovesWhatACopyCutShortLeftHiddenInItsFolder) {
+    put(inbox, {"a.jpg", "b.jpg"}, Day);
+    ASSERT_TRUE(QDir(inbox).mkpath("2024"));
+    const QByteArray year = FileSystem::encode(inbox + "/2024");
+    const pid_t child = ::fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        // Where the file system has no unnamed files, killed as under kill -9
+        // once the data is copied.
+        const SeamGuard<FileTransfer::UnnamedOpen> named(&FileTransfer::setUnnamedOpen,
+                                                         [](const QByteArray&) {
+                                                             errno = EOPNOTSUPP;
+                                                             return -1;
+                                                         });
+        FileTransfer::copyFileNoReplace(FileSystem::encode(inbox + "/a.jpg"), year + "/a.jpg",
+                                        [](qint64) {
+                                            ::raise(SIGKILL);
+                                            return true;
+                                        });
+        ::_exit(0);
+    }
+    int status = 0;
+    ASSERT_EQ(::waitpid(child, &status, 0), child);
+    ASSERT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGKILL) << status;
+    const QList<QByteArray> left = tree::names(year);
+    ASSERT_EQ(left.size(), 1);
+    ASSERT_TRUE(left[0].startsWith(".sortivane-")) << left[0].data();
+    // The user's own files, and a link, named alike.
+    tree::writeFile(year + "/.sortivane-notes", "notes");
+    tree::writeFile(year + "/.sortivane-abc", "abc");
+    ASSERT_EQ(::symlink("../a.jpg", (year + "/.sortivane-L1nk00").constData()), 0);
+
+    TForm1& window = startOn(inbox);
+    sortConfirmed(window);
+    expectSorted(inbox, {"a.jpg", "b.jpg"});
+    QList<QByteArray> names = tree::names(year);
+    std::sort(names.begin(), names.end());
+    EXPECT_EQ(names, (QList<QByteArray>{".sortivane-L1nk00", ".sortivane-abc", ".sortivane-notes",
+                                        "a.jpg", "b.jpg"}));
+    EXPECT_EQ(tree::readAll(year + "/.sortivane-notes"), "notes");
+    EXPECT_EQ(tree::readAll(year + "/.sortivane-abc"), "abc");
 }

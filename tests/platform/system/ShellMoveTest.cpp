@@ -2,7 +2,9 @@
 
 #include "DialogRecorder.h"
 #include "FileSystem.h"
+#include "FileTransfer.h"
 #include "ProgressReport.h"
+#include "SeamGuard.h"
 #include "TreeFixture.h"
 #include "Unprivileged.h"
 
@@ -15,6 +17,7 @@
 #include <csignal>
 #include <functional>
 #include <memory>
+#include <set>
 #include <sys/wait.h>
 
 namespace {
@@ -534,4 +537,75 @@ TEST_F(ShellMoveTest, ACancelledMergePutsEverythingBack) {
     EXPECT_EQ(turns, 4) << "the merge should have been under way";
     EXPECT_EQ(recorder.shown.size(), 1);
     EXPECT_EQ(tree::snapshot(root), before) << "folder times included";
+}
+
+TEST_F(ShellMoveTest, AMoveCutShortAcrossFileSystemsIsFinishedByTheNextOne) {
+    const QByteArray other = otherFileSystem();
+    if (other.isEmpty())
+        GTEST_SKIP() << "no second file system";
+    const QByteArray source = root + "/Vacances";
+    const QByteArray target = other + "/Vacances";
+    tree::makeDir(source);
+    for (int i = 1; i <= 4; ++i) {
+        QByteArray content(qsizetype(i) << 20, char('0' + i));
+        tree::writeFile(source + "/photo" + QByteArray::number(i) + ".bin", content, 0644,
+                        kSpring2013 + i);
+    }
+    tree::makeDir(source + "/sub");
+    tree::writeFile(source + "/sub/notes.bin", "notes", 0600, kSpring2013);
+    const tree::Snapshot sourceBefore = tree::snapshot(source);
+
+    const pid_t child = ::fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        // Where the file system has no unnamed files, and killed as under
+        // kill -9 once the third file's copy is under way.
+        const SeamGuard<FileTransfer::UnnamedOpen> named(&FileTransfer::setUnnamedOpen,
+                                                         [](const QByteArray&) {
+                                                             errno = EOPNOTSUPP;
+                                                             return -1;
+                                                         });
+        ShellMove::setProgressDelay(0);
+        std::set<QString> files;
+        QString last;
+        ProgressWatcher watcher([&](ProgressWatcher& dialog) {
+            const QString label = dialog.labelText();
+            if (!label.endsWith(QStringLiteral(".bin")))
+                return false;
+            if (label == last && files.size() == 3)
+                ::raise(SIGKILL);
+            files.insert(label);
+            last = label;
+            return false;
+        });
+        move(source, target);
+        ::_exit(0);
+    }
+    int status = 0;
+    ASSERT_EQ(::waitpid(child, &status, 0), child);
+    ASSERT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGKILL) << status;
+    ASSERT_EQ(tree::snapshot(source), sourceBefore);
+    int whole = 0;
+    int leftovers = 0;
+    for (const auto& [path, entry] : tree::snapshot(target)) {
+        whole += sourceBefore.contains(path) && entry.type == 'f' &&
+                 entry.data == sourceBefore.at(path).data;
+        leftovers += FileTransfer::isLeftoverName(path.mid(path.lastIndexOf('/') + 1));
+    }
+    ASSERT_EQ(whole, 2);
+    ASSERT_EQ(leftovers, 1);
+
+    DialogRecorder recorder;
+    recorder.answer(mrYes);
+    EXPECT_TRUE(move(source, target));
+    ASSERT_EQ(recorder.shown.size(), 1);
+    EXPECT_EQ(recorder.shown[0].caption, "Confirmer");
+    EXPECT_FALSE(tree::exists(source));
+    const tree::Snapshot moved = tree::snapshot(target);
+    ASSERT_EQ(moved.size(), sourceBefore.size()) << "no duplicate, no leftover";
+    for (const auto& [path, entry] : sourceBefore) {
+        ASSERT_TRUE(moved.contains(path)) << path.data();
+        if (entry.type != 'd')
+            EXPECT_EQ(moved.at(path), entry) << path.data();
+    }
 }
