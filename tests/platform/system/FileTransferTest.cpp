@@ -126,6 +126,25 @@ protected:
     std::unique_ptr<UnnamedFilesStandIn> noUnnamedFiles;
 };
 
+// Two large files compared a piece at a time.
+bool sameBytes(const QByteArray& a, const QByteArray& b) {
+    const int fa = ::open(a.constData(), O_RDONLY | O_CLOEXEC);
+    const int fb = ::open(b.constData(), O_RDONLY | O_CLOEXEC);
+    std::vector<char> pa(1 << 20);
+    std::vector<char> pb(1 << 20);
+    bool same = fa >= 0 && fb >= 0;
+    for (off_t at = 0; same; at += off_t(pa.size())) {
+        const ssize_t n = ::pread(fa, pa.data(), pa.size(), at);
+        const ssize_t m = ::pread(fb, pb.data(), pb.size(), at);
+        same = n >= 0 && n == m && std::equal(pa.begin(), pa.begin() + n, pb.begin());
+        if (n <= 0)
+            break;
+    }
+    ::close(fa);
+    ::close(fb);
+    return same;
+}
+
 // The figures a copy's progress reported: rising, and ending at `size`.
 void expectProgressUpTo(const std::vector<qint64>& reported, qint64 size) {
     ASSERT_FALSE(reported.empty());
@@ -532,9 +551,11 @@ TEST_P(FileTransferCopyTest, AFileWithHolesIsCopiedWithItsHoles) {
         struct stat copy {};
         ASSERT_EQ(::stat(at("copy.img").constData(), &copy), 0);
         EXPECT_LE(copy.st_blocks, source.st_blocks);
-        const tree::Snapshot files = tree::snapshot(root);
-        ASSERT_EQ(files.size(), 2u) << "no temporary left";
-        EXPECT_EQ(files.at("copy.img"), files.at("disk.img"));
+        EXPECT_EQ(copy.st_size, size);
+        EXPECT_EQ(copy.st_mode, source.st_mode);
+        EXPECT_EQ(copy.st_mtim.tv_nsec, 13);
+        EXPECT_TRUE(sameBytes(at("copy.img"), at("disk.img")));
+        EXPECT_EQ(tree::names(root).size(), 2) << "no temporary left";
         ASSERT_EQ(::unlink(at("copy.img").constData()), 0);
     }
 }

@@ -605,7 +605,38 @@ TEST_F(ShellMoveTest, AMoveCutShortAcrossFileSystemsIsFinishedByTheNextOne) {
     ASSERT_EQ(moved.size(), sourceBefore.size()) << "no duplicate, no leftover";
     for (const auto& [path, entry] : sourceBefore) {
         ASSERT_TRUE(moved.contains(path)) << path.data();
-        if (entry.type != 'd')
+        if (entry.type != 'd') {
             EXPECT_EQ(moved.at(path), entry) << path.data();
+        }
     }
+}
+
+TEST_F(ShellMoveTest, AcrossFileSystemsSetIdBitsStayOnlyUnderTheSourcesOwners) {
+    const QByteArray other = otherFileSystem();
+    if (other.isEmpty())
+        GTEST_SKIP() << "no second file system";
+    if (::geteuid() != 0)
+        GTEST_SKIP() << "only root can copy another user's items and own the copies";
+    const QByteArray source = root + "/shared";
+    tree::makeDir(source);
+    tree::makeDir(source + "/theirs");
+    tree::writeFile(source + "/theirs/tool", "tool");
+    tree::makeDir(source + "/ours");
+    tree::writeFile(source + "/ours/tool", "tool");
+    for (const char* item : {"/theirs", "/theirs/tool"})
+        ASSERT_EQ(
+            ::chown((source + item).constData(), Unprivileged::kNobody, Unprivileged::kNobody), 0);
+    // chown clears set-ID bits: the modes go last.
+    ASSERT_EQ(::chmod((source + "/theirs/tool").constData(), 04755), 0);
+    ASSERT_EQ(::chmod((source + "/ours/tool").constData(), 06755), 0);
+    ASSERT_EQ(::chmod((source + "/theirs").constData(), 02775), 0);
+    ASSERT_EQ(::chmod((source + "/ours").constData(), 03775), 0);
+
+    DialogRecorder recorder;
+    ASSERT_TRUE(move(source, other + "/shared"));
+    const tree::Snapshot moved = tree::snapshot(other + "/shared");
+    EXPECT_EQ(moved.at("theirs/tool").mode, 0755u);
+    EXPECT_EQ(moved.at("theirs").mode, 0775u);
+    EXPECT_EQ(moved.at("ours/tool").mode, 06755u);
+    EXPECT_EQ(moved.at("ours").mode, 03775u);
 }
