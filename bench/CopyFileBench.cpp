@@ -7,6 +7,10 @@
 // file system). BM_ReadWriteLoop and BM_CopyFileRangeLoop are bare loops over
 // the same files with nothing else around them: a buffer of 1 MB, and the
 // kernel's copy. Compare "per_file".
+//
+// BM_CopyDiskImage copies a 1 GiB file holding 4 KiB of data at two places,
+// as a virtual machine's disk or a sparse download is; "room" is the blocks
+// its copy takes for each block the source takes.
 #include "FileSystem.h"
 #include "FileTransfer.h"
 #include "tovu_FILE.h"
@@ -18,6 +22,7 @@
 #include <cerrno>
 #include <fcntl.h>
 #include <memory>
+#include <sys/stat.h>
 #include <unistd.h>
 #include <vector>
 
@@ -145,10 +150,44 @@ void BM_CopyFileRangeLoop(benchmark::State& state) {
     copyAll(state, copyFileRangeLoop);
 }
 
+void BM_CopyDiskImage(benchmark::State& state) {
+    const QTemporaryDir folder;
+    const QByteArray source = FileSystem::encode(folder.path()) + "/disk.img";
+    const QByteArray copy = FileSystem::encode(folder.path()) + "/copy.img";
+    const int fd = ::open(source.constData(), O_WRONLY | O_CREAT | O_CLOEXEC, 0644);
+    const std::vector<char> data(4096, 'd');
+    const bool made = fd >= 0 && ::pwrite(fd, data.data(), data.size(), 1 << 20) == 4096 &&
+                      ::pwrite(fd, data.data(), data.size(), 700 << 20) == 4096 &&
+                      ::ftruncate(fd, qint64(1) << 30) == 0;
+    if (fd >= 0)
+        ::close(fd);
+    if (!made) {
+        state.SkipWithError("no source");
+        return;
+    }
+    ::sync();
+    struct stat before {};
+    struct stat after {};
+    for (auto _ : state) {
+        if (!viaCopyFileTo(source, copy)) {
+            state.SkipWithError("copy failed");
+            break;
+        }
+        state.PauseTiming();
+        ::stat(source.constData(), &before);
+        ::stat(copy.constData(), &after);
+        ::unlink(copy.constData());
+        ::sync();
+        state.ResumeTiming();
+    }
+    state.counters["room"] = before.st_blocks > 0 ? double(after.st_blocks) / before.st_blocks : 0;
+}
+
 BENCHMARK(BM_CopyFileTo)->Iterations(3)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_CopyFileToThroughBuffer)->Iterations(3)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_ReadWriteLoop)->Iterations(3)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_CopyFileRangeLoop)->Iterations(3)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_CopyDiskImage)->Iterations(3)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 } // namespace
 
