@@ -132,7 +132,7 @@ void CopiedFiles::writeLogs(const QList<Waiting>& Files) {
     }
     if (trace.isEmpty())
         return;
-    CreateDir(logFolder_);
+    CreateDirNoLink(logFolder_);
     const QString traceLog = logFolder_ + TraceLogName;
     const QString journalLog = logFolder_ + JournalLogName;
     // What the keys held, for a file whose entries are to be taken back.

@@ -61,7 +61,7 @@ QString JournalDate(const QDate& Date, const QLocale& Locale) {
 }
 
 void WriteSortLog(const QList<IniEntry>& Entries, const QString& LogFile) {
-    WriteIniEntries(Entries, LogFile, IniDurability::Written);
+    WriteIniEntries(Entries, LogFile, IniDurability::Written, LogLinks);
 }
 
 FileLogEntries FileSortEntries(const QString& Name, const QString& TargetFolder, const QDate& Day) {
@@ -115,21 +115,22 @@ LogTakeBack TakeBackOf(const QList<IniEntry>& Written, const QList<std::optional
 }
 
 QList<std::optional<QString>> ReadSortLog(const QList<IniEntry>& Keys, const QString& LogFile) {
-    return IniProfile::readStrings(LogFile, Keys);
+    return IniProfile::readStrings(LogFile, Keys, LogLinks);
 }
 
 void TakeBackSortLog(const LogTakeBack& TakeBack, const QString& LogFile) {
     if (!TakeBack.restore.isEmpty())
         WriteSortLog(TakeBack.restore, LogFile);
     if (!TakeBack.erase.isEmpty() &&
-        !IniProfile::eraseStrings(LogFile, TakeBack.erase, nullptr, IniDurability::Written))
+        !IniProfile::eraseStrings(LogFile, TakeBack.erase, nullptr, IniDurability::Written,
+                                  LogLinks))
         throw EIniFileException::writeFailed(LogFile);
 }
 
 void LogSortedFolder(const QString& WorkingFolder, const QString& Name, const QString& TargetFolder,
                      const QDate& Day) {
     const QString logFolder = LogFolderOf(WorkingFolder);
-    CreateDir(logFolder);
+    CreateDirNoLink(logFolder);
     const QLocale locale = UserLocale::current();
     const QString place = TargetLastPart(TargetFolder);
     WriteSortLog({{TraceSection(Name), place, ShortDate(Day, locale)}},

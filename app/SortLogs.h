@@ -15,8 +15,18 @@
 // system before the sort goes on (a sorted file's source to the trash, the
 // next sub-folder), without waiting on the device for each one. A write that
 // fails raises EIniFileException and the sort ends there.
+//
+// The log folder lies in the working folder, which others may write to, so a
+// link planted there could lead to any file or folder of the user's: neither
+// a log nor the log folder is ever gone through as a link (LogLinks), and the
+// log folder is made with CreateDirNoLink. A log that could only be written
+// through a link is not written: its write fails as any failed write does.
 
 // --- Names and cells --------------------------------------------------------
+
+// The links the logs are written through: none at a log's name, none at the
+// log folder's.
+inline constexpr LinkRule LogLinks = LinkRule::NotAtFileNorFolder;
 
 extern const QString TraceLogName;         // "_TRACE.LOG"
 extern const QString JournalLogName;       // "_JOURNAL.LOG"
@@ -78,6 +88,6 @@ void TakeBackSortLog(const LogTakeBack& TakeBack, const QString& LogFile);
 // The two entries of a sub-folder Name whose move into TargetFolder was
 // attempted on Day, whatever came of it: "DOSSIERS_TRACE.LOG" tells on which
 // day it was sent to each target, "DOSSIERS_JOUR.LOG" what was sent where
-// that day. The log folder is made when missing.
+// that day. The log folder is made when missing (CreateDirNoLink).
 void LogSortedFolder(const QString& WorkingFolder, const QString& Name, const QString& TargetFolder,
                      const QDate& Day);

@@ -98,10 +98,10 @@ void TForm1::INI_SaveExecute(QObject*) {
         WriteIniBool(Options, QStringLiteral("AUTO"), chk_AUTO->isChecked(), INI_File);
 
         const QString logFolder = LogFolderOf(JvDirectoryEdit1->directory());
-        CreateDir(logFolder);
-        SeparateIniSections(logFolder + JournalLogName, false);
-        SortIniSections(logFolder + TraceLogName);
-        SeparateIniSections(logFolder + TraceLogName, false);
+        CreateDirNoLink(logFolder);
+        SeparateIniSections(logFolder + JournalLogName, false, LogLinks);
+        SortIniSections(logFolder + TraceLogName, LogLinks);
+        SeparateIniSections(logFolder + TraceLogName, false, LogLinks);
     } catch (const Exception& e) {
         MessageDialog::showMessage(QStringLiteral("ERREUR form1, ini save : 504 \r\n") +
                                    e.message());

@@ -121,9 +121,9 @@ void makeEarlierLogs(const QString& folder, int count) {
         FileSystem::writeAll(fd, text.constData(), text.size());
         ::close(fd);
     }
-    SeparateIniSections(logs + JournalLogName, false);
-    SortIniSections(logs + TraceLogName);
-    SeparateIniSections(logs + TraceLogName, false);
+    SeparateIniSections(logs + JournalLogName, false, LogLinks);
+    SortIniSections(logs + TraceLogName, LogLinks);
+    SeparateIniSections(logs + TraceLogName, false, LogLinks);
 }
 
 // Copies `from` to the new file `to` in the kernel, keeping its last-write

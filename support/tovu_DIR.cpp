@@ -5,20 +5,39 @@
 #include "FileSystem.h"
 #include "MessageDialog.h"
 
-bool CreateDir(const QString& Folder) {
-    if (Folder.isEmpty()) {
-        MessageDialog::showMessage(
-            QStringLiteral("TOVU_DIR : CreateDir \r\nLe nom de dossier ne peut êre vide"));
-        return false;
-    }
-    if (IsFolder(Folder))
-        return true;
-    if (FileSystem::makePath(FileSystem::encode(Folder)) == 0 && IsFolder(Folder))
-        return true;
+namespace {
+
+bool tellEmptyName() {
+    MessageDialog::showMessage(
+        QStringLiteral("TOVU_DIR : CreateDir \r\nLe nom de dossier ne peut êre vide"));
+    return false;
+}
+
+bool tellFailure(const QString& Folder) {
     MessageDialog::showMessage(QStringLiteral("Echec de création du dossier \r\n\r\nDOSSIER=") +
                                QLatin1Char('"') + FileSystem::displayName(Folder) +
                                QLatin1Char('"'));
     return false;
+}
+
+} // namespace
+
+bool CreateDir(const QString& Folder) {
+    if (Folder.isEmpty())
+        return tellEmptyName();
+    if (IsFolder(Folder))
+        return true;
+    if (FileSystem::makePath(FileSystem::encode(Folder)) == 0 && IsFolder(Folder))
+        return true;
+    return tellFailure(Folder);
+}
+
+bool CreateDirNoLink(const QString& Folder) {
+    if (Folder.isEmpty())
+        return tellEmptyName();
+    if (FileSystem::makePathNoFollow(FileSystem::encode(Folder)) == 0)
+        return true;
+    return tellFailure(Folder);
 }
 
 bool IsFolder(const QString& Path) {

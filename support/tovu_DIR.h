@@ -10,6 +10,11 @@
 // folder on return; a failure, or an empty name, is told in a box.
 bool CreateDir(const QString& Folder);
 
+// The same, but only a folder of its own may stand at Folder's own name: a
+// symbolic link there, even to a folder, is left as it is and told in the same
+// box as a failure. The folders above may be links.
+bool CreateDirNoLink(const QString& Folder);
+
 // Path exists (a symbolic link is judged by its target) and is a folder.
 bool IsFolder(const QString& Path);
 

@@ -52,17 +52,22 @@ QString GetDefaultIniPath() {
 
 // --- Values ------------------------------------------------------------------
 
+LinkRule SettingsLinks(const QString& IniPath) {
+    return settingsPath(IniPath) == GetDefaultIniPath() ? LinkRule::Follow : LinkRule::NotAtFile;
+}
+
 void WriteIniString(const QString& Section, const QString& Key, const QString& Value,
                     const QString& IniPath, IniDurability Durability) {
     const QString path = settingsPath(IniPath);
-    if (!IniProfile::writeString(path, Section, Key, Value, nullptr, Durability))
+    if (!IniProfile::writeString(path, Section, Key, Value, nullptr, Durability,
+                                 SettingsLinks(path)))
         throw EIniFileException::writeFailed(path);
 }
 
 void WriteIniEntries(const QList<IniEntry>& Entries, const QString& IniPath,
-                     IniDurability Durability) {
+                     IniDurability Durability, LinkRule Links) {
     const QString path = settingsPath(IniPath);
-    if (!IniProfile::writeStrings(path, Entries, nullptr, Durability))
+    if (!IniProfile::writeStrings(path, Entries, nullptr, Durability, Links))
         throw EIniFileException::writeFailed(path);
 }
 

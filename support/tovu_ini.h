@@ -3,6 +3,7 @@
 #include "Exception.h"
 #include "IniDurability.h"
 #include "IniProfile.h"
+#include "LinkRule.h"
 
 #include <QString>
 #include <QStringList>
@@ -15,6 +16,11 @@ class QWidget;
 //
 // Every settings routine takes the settings file's path last; an empty path
 // means the default settings file beside the program (GetDefaultIniPath).
+// That file is the user's own and is written through links (SettingsLinks);
+// any other settings file lies in a working folder that others may write to
+// and is never written through a link at its own name: such a write fails as
+// any failed write does, the link's target untouched. The log writes and the
+// log tidying are told their rule by their callers.
 // Failed writes raise EIniFileException, an unreadable stored window position
 // raises EConvertError, and the log tidying raises EFOpenError or EFCreateError.
 
@@ -35,14 +41,19 @@ QString GetDefaultIniPath();
 
 // --- Values ----------------------------------------------------------------
 
+// The links a write of the settings file IniPath may go through: every one
+// for the default settings file, none at the file's own name for any other.
+LinkRule SettingsLinks(const QString& IniPath);
+
 // The settings are flushed to the device before the call returns; a sort log,
 // written once per sorted file, may ask only for Written.
 void WriteIniString(const QString& Section, const QString& Key, const QString& Value,
                     const QString& IniPath, IniDurability Durability = IniDurability::Flushed);
 // Several values at once, in their order, as that many WriteIniString calls
-// would store them, with one change of the file: all of them or none.
+// would store them, with one change of the file: all of them or none, through
+// the links that Links allows.
 void WriteIniEntries(const QList<IniEntry>& Entries, const QString& IniPath,
-                     IniDurability Durability = IniDurability::Flushed);
+                     IniDurability Durability, LinkRule Links);
 // The stored value (an empty one included), else Default; at most 2047 characters.
 QString ReadIniString(const QString& Section, const QString& Key, const QString& Default,
                       const QString& IniPath);
@@ -69,10 +80,16 @@ void SplitToArray(const QString& Text, const QString& Delimiter, TarrayOfString&
 
 // --- Log tidying -----------------------------------------------------------
 
+// Both read the file whole and write it back whole. A file that a link the
+// rule Links does not follow stands for is neither read nor written: a link at
+// the file's name raises EFCreateError, and one at its folder's leaves no file
+// to tidy, as a missing file does.
+
 // Puts the sections of an INI-structured file in alphabetical order (letter
 // case aside), each keeping its lines; lines before the first section stay on
 // top, behind one added empty line.
-void SortIniSections(const QString& Path);
+void SortIniSections(const QString& Path, LinkRule Links = LinkRule::Follow);
 // One empty line before each section line, runs of empty lines thinned, no
 // empty line at the top; with AfterHeaderToo a line break after each header too.
-void SeparateIniSections(const QString& Path, bool AfterHeaderToo);
+void SeparateIniSections(const QString& Path, bool AfterHeaderToo,
+                         LinkRule Links = LinkRule::Follow);

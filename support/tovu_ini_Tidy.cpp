@@ -19,15 +19,29 @@ namespace {
 
 // --- Log files ----------------------------------------------------------------
 
-// False when there is no file at `path`.
-bool readLogFile(const QString& path, QStringList* lines, TextEncoding* encoding) {
+// False when there is no file at `path`. A link that `links` does not follow
+// is not read: the rewrite could only replace the link, so it is refused.
+bool readLogFile(const QString& path, QStringList* lines, TextEncoding* encoding, LinkRule links) {
+    QString error;
+    if (links != LinkRule::Follow) {
+        switch (SafeFile::stampOf(path, nullptr, &error, links)) {
+        case SafeFile::Presence::Linked:
+            throw EFCreateError::cannotCreate(path, error);
+        case SafeFile::Presence::Missing:
+        case SafeFile::Presence::Unreadable:
+            return false;
+        case SafeFile::Presence::Present:
+            break;
+        }
+    }
     if (!FileSystem::isRegularFile(FileSystem::encode(path)))
         return false;
     QByteArray bytes;
-    QString error;
-    switch (SafeFile::readAll(path, &bytes, nullptr, &error)) {
+    switch (SafeFile::readAll(path, &bytes, nullptr, &error, links)) {
     case SafeFile::Presence::Missing:
         return false;
+    case SafeFile::Presence::Linked:
+        throw EFCreateError::cannotCreate(path, error);
     case SafeFile::Presence::Unreadable:
         throw EFOpenError::cannotOpen(path, error);
     case SafeFile::Presence::Present:
@@ -37,10 +51,11 @@ bool readLogFile(const QString& path, QStringList* lines, TextEncoding* encoding
     return true;
 }
 
-void writeLogFile(const QString& path, const QStringList& lines, TextEncoding encoding) {
+void writeLogFile(const QString& path, const QStringList& lines, TextEncoding encoding,
+                  LinkRule links) {
     QString error;
     if (!SafeFile::replace(path, TextFile::encode(TextFile::joinLines(lines), encoding, true),
-                           &error))
+                           &error, nullptr, IniDurability::Flushed, links))
         throw EFCreateError::cannotCreate(path, error);
 }
 
@@ -103,11 +118,11 @@ QStringList headerTexts(const QString& text) {
 
 // --- Log tidying -------------------------------------------------------------
 
-void SortIniSections(const QString& Path) {
+void SortIniSections(const QString& Path, LinkRule Links) {
     const QString path = Path.isEmpty() ? GetDefaultIniPath() : Path;
     QStringList lines;
     TextEncoding encoding = TextEncoding::Utf8;
-    if (!readLogFile(path, &lines, &encoding) || lines.isEmpty())
+    if (!readLogFile(path, &lines, &encoding, Links) || lines.isEmpty())
         return;
 
     // A block is a section line with the lines up to the next one. Blocks are
@@ -152,14 +167,14 @@ void SortIniSections(const QString& Path) {
         sorted.append(QString());
     for (const Block& block : blocks)
         sorted.append(lines.mid(block.first, block.count));
-    writeLogFile(path, sorted, encoding);
+    writeLogFile(path, sorted, encoding, Links);
 }
 
-void SeparateIniSections(const QString& Path, bool AfterHeaderToo) {
+void SeparateIniSections(const QString& Path, bool AfterHeaderToo, LinkRule Links) {
     const QString path = Path.isEmpty() ? GetDefaultIniPath() : Path;
     QStringList lines;
     TextEncoding encoding = TextEncoding::Utf8;
-    if (!readLogFile(path, &lines, &encoding))
+    if (!readLogFile(path, &lines, &encoding, Links))
         return;
 
     // Each header text found puts one line break before every line that begins
@@ -228,5 +243,5 @@ void SeparateIniSections(const QString& Path, bool AfterHeaderToo) {
     while (top < result.size() && result[top].isEmpty())
         ++top;
     result.remove(0, top);
-    writeLogFile(path, result, encoding);
+    writeLogFile(path, result, encoding, Links);
 }

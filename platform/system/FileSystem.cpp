@@ -266,6 +266,26 @@ int FileSystem::makePath(const QByteArray& folder) {
     return error;
 }
 
+int FileSystem::makePathNoFollow(const QByteArray& folder) {
+    QByteArray path = folder;
+    while (path.size() > 1 && path.endsWith('/'))
+        path.chop(1);
+    const QByteArray parent = parentOf(path);
+    if (parent != path) {
+        if (const int error = makePath(parent))
+            return error;
+    }
+    if (::mkdir(path.constData(), 0777) == 0)
+        return 0;
+    const int error = errno;
+    struct stat st {};
+    if (error != EEXIST || ::lstat(path.constData(), &st) != 0)
+        return error;
+    if (S_ISLNK(st.st_mode))
+        return ELOOP;
+    return S_ISDIR(st.st_mode) ? 0 : EEXIST;
+}
+
 bool FileSystem::isRegularFile(const QByteArray& path) {
     struct stat st {};
     return ::stat(path.constData(), &st) == 0 && S_ISREG(st.st_mode);

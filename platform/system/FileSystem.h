@@ -69,6 +69,11 @@ public:
     // something other than a folder holds one of the names).
     static int makePath(const QByteArray& folder);
 
+    // The same, but the folder's own name is never followed: a symbolic link
+    // standing there, even to a folder, gives ELOOP and is left as it is. The
+    // folders above it are reached as makePath reaches them, links followed.
+    static int makePathNoFollow(const QByteArray& folder);
+
     // True when `path`, links followed, is a regular file.
     static bool isRegularFile(const QByteArray& path);
 

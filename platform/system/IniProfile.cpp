@@ -368,7 +368,7 @@ CacheSlot& slotFor(const QString& key) {
 
 // The file as it is on disk now: the parsed copy when the file has not changed
 // since, else a fresh read. nullptr when the file exists but cannot be read.
-ParsedFile* load(const QString& path, QString* error) {
+ParsedFile* load(const QString& path, QString* error, LinkRule links) {
     const QString key = FileSystem::absolutePath(path);
     CacheSlot& slot = slotFor(key);
     // A file that is missing reads as an empty one; one that cannot be read
@@ -378,18 +378,18 @@ ParsedFile* load(const QString& path, QString* error) {
         if (presence == SafeFile::Presence::Missing) {
             slot.file = ParsedFile{};
             absent = &slot.file;
-        } else if (presence == SafeFile::Presence::Unreadable) {
+        } else if (presence != SafeFile::Presence::Present) {
             cache().remove(key);
         }
         return presence == SafeFile::Presence::Present;
     };
     FileStamp stamp;
-    if (!present(SafeFile::stampOf(path, &stamp, error)))
+    if (!present(SafeFile::stampOf(path, &stamp, error, links)))
         return absent;
     if (slot.file.exists && slot.file.stamp == stamp)
         return &slot.file;
     QByteArray bytes;
-    if (!present(SafeFile::readAll(path, &bytes, &stamp, error)))
+    if (!present(SafeFile::readAll(path, &bytes, &stamp, error, links)))
         return absent;
     ParsedFile file;
     file.exists = true;
@@ -409,9 +409,9 @@ void forget(const QString& path) {
 // Puts `bytes` on disk as the whole file; on failure the cached copy is
 // dropped and `file` must not be used any more.
 bool replaceFile(ParsedFile& file, const QString& path, const QByteArray& bytes, QString* error,
-                 IniDurability durability) {
+                 IniDurability durability, LinkRule links) {
     FileStamp written;
-    if (!SafeFile::replace(path, bytes, error, &written, durability)) {
+    if (!SafeFile::replace(path, bytes, error, &written, durability, links)) {
         forget(path);
         return false;
     }
@@ -422,10 +422,10 @@ bool replaceFile(ParsedFile& file, const QString& path, const QByteArray& bytes,
 }
 
 bool createFile(ParsedFile& file, const QString& path, const QStringList& lines, QString* error,
-                IniDurability durability) {
+                IniDurability durability, LinkRule links) {
     QList<qsizetype> starts;
     QByteArray bytes = TextFile::encodeLines(lines, file.encoding, true, &starts);
-    if (!replaceFile(file, path, bytes, error, durability))
+    if (!replaceFile(file, path, bytes, error, durability, links))
         return false;
     file.lines = lines;
     file.index();
@@ -438,12 +438,12 @@ bool createFile(ParsedFile& file, const QString& path, const QStringList& lines,
 // Line `at` becomes `line`: in place of the line there, or inserted before it
 // as a new last key of `section` (-1 for a replacement).
 bool rewriteLine(ParsedFile& file, const QString& path, int at, int section, const QString& line,
-                 QString* error, IniDurability durability) {
+                 QString* error, IniDurability durability, LinkRule links) {
     file.encode();
     const bool inserting = section >= 0;
     QByteArray bytes =
         file.spliced(at, inserting ? 0 : 1, TextFile::encodeLines({line}, file.encoding, false));
-    if (!replaceFile(file, path, bytes, error, durability))
+    if (!replaceFile(file, path, bytes, error, durability, links))
         return false;
     if (inserting)
         file.insertLine(at, section, line, std::move(bytes));
@@ -453,7 +453,7 @@ bool rewriteLine(ParsedFile& file, const QString& path, int at, int section, con
 }
 
 SafeFile::AppendResult appendLines(ParsedFile& file, const QString& path, const QStringList& lines,
-                                   QString* error) {
+                                   QString* error, LinkRule links) {
     QList<qsizetype> starts;
     const QByteArray added = TextFile::encodeLines(lines, file.encoding, false, &starts);
     const QByteArray bytes =
@@ -461,7 +461,7 @@ SafeFile::AppendResult appendLines(ParsedFile& file, const QString& path, const 
                            : TextFile::encode(QStringLiteral("\r\n"), file.encoding, false) + added;
     FileStamp written;
     const SafeFile::AppendResult result =
-        SafeFile::append(path, bytes, file.stamp, error, &written);
+        SafeFile::append(path, bytes, file.stamp, error, &written, links);
     if (result == SafeFile::AppendResult::Done) {
         file.stamp = written;
         file.endsWithBreak = true;
@@ -555,7 +555,7 @@ Outcome outcomeOf(SafeFile::AppendResult result) {
 
 // Runs `write` on the file as it is on disk, again after each change that
 // another program made between our look and our append.
-bool writeFresh(const QString& path, QString* error,
+bool writeFresh(const QString& path, QString* error, LinkRule links,
                 const std::function<Outcome(ParsedFile&)>& write) {
     if (path.isEmpty()) {
         if (error)
@@ -563,7 +563,7 @@ bool writeFresh(const QString& path, QString* error,
         return false;
     }
     for (int attempt = 0; attempt < 5; ++attempt) {
-        ParsedFile* file = load(path, error);
+        ParsedFile* file = load(path, error, links);
         if (!file)
             return false;
         switch (write(*file)) {
@@ -584,7 +584,7 @@ bool writeFresh(const QString& path, QString* error,
 
 QString IniProfile::readString(const QString& path, const QString& section, const QString& key,
                                const QString& defaultValue) {
-    const ParsedFile* file = path.isEmpty() ? nullptr : load(path, nullptr);
+    const ParsedFile* file = path.isEmpty() ? nullptr : load(path, nullptr, LinkRule::Follow);
     if (!file)
         return defaultValue;
     const int s = file->sectionNamed(storedForm(section, Role::Section).toCaseFolded());
@@ -597,9 +597,10 @@ QString IniProfile::readString(const QString& path, const QString& section, cons
 }
 
 QList<std::optional<QString>> IniProfile::readStrings(const QString& path,
-                                                      const QList<IniEntry>& keys) {
+                                                      const QList<IniEntry>& keys,
+                                                      LinkRule links) {
     QList<std::optional<QString>> values(keys.size());
-    const ParsedFile* file = path.isEmpty() ? nullptr : load(path, nullptr);
+    const ParsedFile* file = path.isEmpty() ? nullptr : load(path, nullptr, links);
     if (!file)
         return values;
     for (qsizetype i = 0; i < keys.size(); ++i) {
@@ -613,8 +614,8 @@ QList<std::optional<QString>> IniProfile::readStrings(const QString& path,
 }
 
 bool IniProfile::eraseStrings(const QString& path, const QList<IniEntry>& keys, QString* error,
-                              IniDurability durability) {
-    return writeFresh(path, error, [&](ParsedFile& file) {
+                              IniDurability durability, LinkRule links) {
+    return writeFresh(path, error, links, [&](ParsedFile& file) {
         QList<bool> dropped(file.lines.size(), false);
         QList<int> touched;
         for (const IniEntry& key : keys) {
@@ -641,44 +642,45 @@ bool IniProfile::eraseStrings(const QString& path, const QList<IniEntry>& keys, 
             if (!dropped[at])
                 kept.append(file.lines[at]);
         }
-        return outcomeOf(createFile(file, path, kept, error, durability));
+        return outcomeOf(createFile(file, path, kept, error, durability, links));
     });
 }
 
 bool IniProfile::writeString(const QString& path, const QString& section, const QString& key,
-                             const QString& value, QString* error, IniDurability durability) {
+                             const QString& value, QString* error, IniDurability durability,
+                             LinkRule links) {
     const Entry entry = storedEntry(section, key, value);
-    return writeFresh(path, error, [&](ParsedFile& file) {
+    return writeFresh(path, error, links, [&](ParsedFile& file) {
         const Placement place = placementOf(file, entry);
         switch (place.kind) {
         case Placement::Unchanged:
             return Outcome::Done;
         case Placement::Replace:
-            return outcomeOf(
-                rewriteLine(file, path, place.at, -1, place.lines.first(), error, durability));
+            return outcomeOf(rewriteLine(file, path, place.at, -1, place.lines.first(), error,
+                                         durability, links));
         case Placement::Insert:
             return outcomeOf(rewriteLine(file, path, place.at, place.section, place.lines.first(),
-                                         error, durability));
+                                         error, durability, links));
         case Placement::Append:
             break;
         }
         if (!file.exists)
-            return outcomeOf(createFile(file, path, place.lines, error, durability));
-        return outcomeOf(appendLines(file, path, place.lines, error));
+            return outcomeOf(createFile(file, path, place.lines, error, durability, links));
+        return outcomeOf(appendLines(file, path, place.lines, error, links));
     });
 }
 
 bool IniProfile::writeStrings(const QString& path, const QList<IniEntry>& entries, QString* error,
-                              IniDurability durability) {
+                              IniDurability durability, LinkRule links) {
     if (entries.size() == 1)
         return writeString(path, entries[0].section, entries[0].key, entries[0].value, error,
-                           durability);
+                           durability, links);
     QList<Entry> stored;
     stored.reserve(entries.size());
     for (const IniEntry& entry : entries)
         stored.append(storedEntry(entry.section, entry.key, entry.value));
 
-    return writeFresh(path, error, [&](ParsedFile& file) {
+    return writeFresh(path, error, links, [&](ParsedFile& file) {
         // The entries go one after the other into a copy of the file, as so
         // many single writes would put them; the file on disk is then
         // changed once.
@@ -708,7 +710,8 @@ bool IniProfile::writeStrings(const QString& path, const QList<IniEntry>& entrie
         if (!changed)
             return Outcome::Done;
         if (!onlyAdded)
-            return outcomeOf(createFile(file, path, work.lines, error, durability));
-        return outcomeOf(appendLines(file, path, work.lines.mid(file.lines.size()), error));
+            return outcomeOf(createFile(file, path, work.lines, error, durability, links));
+        return outcomeOf(
+            appendLines(file, path, work.lines.mid(file.lines.size()), error, links));
     });
 }

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "IniDurability.h"
+#include "LinkRule.h"
 
 #include <QList>
 #include <QString>
@@ -27,6 +28,12 @@
 // lines at the end of the file (a new section, or a new key of the last
 // section) appends them; any other write replaces the file, flushed to the
 // device first unless the caller asks only for Written (see IniDurability).
+// A write goes through the symbolic links its LinkRule allows and fails where
+// it would have to go through another, the link's target neither read nor
+// changed (see SafeFile); a file that others may plant a link at, the
+// settings file and the logs of a working folder, is written under a rule
+// that does not follow it. Reads follow links, but for readStrings under such
+// a rule, for which a refused link holds no key.
 // To know that a section is new without reading the whole file each time, the
 // last files used stay parsed and encoded in memory, and every call first
 // checks that the file on disk is still the one parsed (same file, size and
@@ -55,24 +62,28 @@ public:
     // system's reason in `error`, and the file on disk is as it was.
     static bool writeString(const QString& path, const QString& section, const QString& key,
                             const QString& value, QString* error = nullptr,
-                            IniDurability durability = IniDurability::Flushed);
+                            IniDurability durability = IniDurability::Flushed,
+                            LinkRule links = LinkRule::Follow);
 
     // Stores the entries in their order, as that many writeString calls would,
     // with one change of the file on disk: all of them or none.
     static bool writeStrings(const QString& path, const QList<IniEntry>& entries,
                              QString* error = nullptr,
-                             IniDurability durability = IniDurability::Flushed);
+                             IniDurability durability = IniDurability::Flushed,
+                             LinkRule links = LinkRule::Follow);
 
     // The value that the key of each entry holds now (the entries' own values
     // are not read): nothing where the file, the section or the key is missing
     // or the file cannot be read.
     static QList<std::optional<QString>> readStrings(const QString& path,
-                                                     const QList<IniEntry>& keys);
+                                                     const QList<IniEntry>& keys,
+                                                     LinkRule links = LinkRule::Follow);
 
     // Removes the key of each entry (its value is not read) with one change of
     // the file, and each section that is then left with blank lines only. A
     // missing key or file is no failure; on failure the file is as it was.
     static bool eraseStrings(const QString& path, const QList<IniEntry>& keys,
                              QString* error = nullptr,
-                             IniDurability durability = IniDurability::Flushed);
+                             IniDurability durability = IniDurability::Flushed,
+                             LinkRule links = LinkRule::Follow);
 };

@@ -31,8 +31,66 @@ bool isMissing(int code) {
     return code == ENOENT || code == ENOTDIR;
 }
 
-void syncFolder(const QByteArray& folder) {
-    const int fd = ::open(folder.constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+// The file's folder, open, and the file's name in it, reached as a LinkRule
+// allows. The folder is held by a descriptor that only names it (O_PATH), so
+// a folder the user may write to but not list still takes the file.
+class Place {
+public:
+    Place() = default;
+    ~Place() {
+        if (folder_ >= 0)
+            ::close(folder_);
+    }
+    Place(const Place&) = delete;
+    Place& operator=(const Place&) = delete;
+
+    // 0, or the errno value; ELOOP when a link stands at the folder's own
+    // name and the rule does not follow it.
+    int open(const QString& path, LinkRule links) {
+        const QByteArray target = FileSystem::encode(links == LinkRule::Follow
+                                                         ? SafeFile::resolveLinks(path)
+                                                         : FileSystem::absolutePath(path));
+        const QByteArray folder = FileSystem::parentOf(target);
+        name_ = FileSystem::nameOf(target);
+        if (links != LinkRule::NotAtFileNorFolder) {
+            folder_ = ::open(folder.constData(), O_PATH | O_DIRECTORY | O_CLOEXEC);
+            return folder_ < 0 ? errno : 0;
+        }
+        const QByteArray folderName = FileSystem::nameOf(folder);
+        const int above =
+            ::open(FileSystem::parentOf(folder).constData(), O_PATH | O_DIRECTORY | O_CLOEXEC);
+        if (above < 0)
+            return errno;
+        folder_ = ::openat(above, folderName.constData(),
+                           O_PATH | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+        int code = folder_ < 0 ? errno : 0;
+        // Opened that way, a link fails as a file does, with ENOTDIR.
+        struct stat st {};
+        if (code == ENOTDIR &&
+            ::fstatat(above, folderName.constData(), &st, AT_SYMLINK_NOFOLLOW) == 0 &&
+            S_ISLNK(st.st_mode))
+            code = ELOOP;
+        ::close(above);
+        return code;
+    }
+
+    int folder() const { return folder_; }
+    const QByteArray& name() const { return name_; }
+
+private:
+    int folder_ = -1;
+    QByteArray name_;
+};
+
+// How a folder that could not be opened leaves the file: a folder that is not
+// there, or is a link the rule does not follow, holds no file.
+SafeFile::Presence presenceWithoutFolder(int code) {
+    return isMissing(code) || code == ELOOP ? SafeFile::Presence::Missing
+                                            : SafeFile::Presence::Unreadable;
+}
+
+void syncFolder(int folder) {
+    const int fd = ::openat(folder, ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
     if (fd < 0)
         return;
     ::fsync(fd);
@@ -41,12 +99,30 @@ void syncFolder(const QByteArray& folder) {
 
 } // namespace
 
-SafeFile::Presence SafeFile::stampOf(const QString& path, FileStamp* stamp, QString* error) {
+SafeFile::Presence SafeFile::stampOf(const QString& path, FileStamp* stamp, QString* error,
+                                     LinkRule links) {
     struct stat st {};
-    if (::stat(FileSystem::encode(path).constData(), &st) != 0) {
-        const int code = errno;
-        setError(error, code);
-        return isMissing(code) ? Presence::Missing : Presence::Unreadable;
+    if (links == LinkRule::Follow) {
+        if (::stat(FileSystem::encode(path).constData(), &st) != 0) {
+            const int code = errno;
+            setError(error, code);
+            return isMissing(code) ? Presence::Missing : Presence::Unreadable;
+        }
+    } else {
+        Place place;
+        if (const int code = place.open(path, links)) {
+            setError(error, code);
+            return presenceWithoutFolder(code);
+        }
+        if (::fstatat(place.folder(), place.name().constData(), &st, AT_SYMLINK_NOFOLLOW) != 0) {
+            const int code = errno;
+            setError(error, code);
+            return isMissing(code) ? Presence::Missing : Presence::Unreadable;
+        }
+        if (S_ISLNK(st.st_mode)) {
+            setError(error, ELOOP);
+            return Presence::Linked;
+        }
     }
     if (stamp)
         *stamp = stampFrom(st);
@@ -54,8 +130,22 @@ SafeFile::Presence SafeFile::stampOf(const QString& path, FileStamp* stamp, QStr
 }
 
 SafeFile::Presence SafeFile::readAll(const QString& path, QByteArray* bytes, FileStamp* stamp,
-                                     QString* error) {
-    const int fd = ::open(FileSystem::encode(path).constData(), O_RDONLY | O_CLOEXEC);
+                                     QString* error, LinkRule links) {
+    int fd = -1;
+    if (links == LinkRule::Follow) {
+        fd = ::open(FileSystem::encode(path).constData(), O_RDONLY | O_CLOEXEC);
+    } else {
+        Place place;
+        if (const int code = place.open(path, links)) {
+            setError(error, code);
+            return presenceWithoutFolder(code);
+        }
+        fd = ::openat(place.folder(), place.name().constData(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW);
+        if (fd < 0 && errno == ELOOP) {
+            setError(error, ELOOP);
+            return Presence::Linked;
+        }
+    }
     if (fd < 0) {
         const int code = errno;
         setError(error, code);
@@ -92,16 +182,28 @@ SafeFile::Presence SafeFile::readAll(const QString& path, QByteArray* bytes, Fil
 }
 
 bool SafeFile::replace(const QString& path, const QByteArray& bytes, QString* error,
-                       FileStamp* written, IniDurability durability) {
+                       FileStamp* written, IniDurability durability, LinkRule links) {
     const bool flush = durability == IniDurability::Flushed;
-    const QByteArray targetName = FileSystem::encode(resolveLinks(path));
-    const QByteArray folder = FileSystem::parentOf(targetName);
-    const QByteArray name = FileSystem::nameOf(targetName);
+    Place place;
+    if (const int code = place.open(path, links)) {
+        setError(error, code);
+        return false;
+    }
+    const int folder = place.folder();
+    const QByteArray& name = place.name();
 
     struct stat old {};
-    const bool existed = ::stat(targetName.constData(), &old) == 0;
+    const bool existed =
+        ::fstatat(folder, name.constData(), &old,
+                  links == LinkRule::Follow ? 0 : AT_SYMLINK_NOFOLLOW) == 0;
+    // The rename would take the link's place, yet the file meant is elsewhere:
+    // neither it nor the link changes.
+    if (existed && S_ISLNK(old.st_mode)) {
+        setError(error, ELOOP);
+        return false;
+    }
     // The rename would go through a file made read-only; it must stay as it is.
-    if (existed && ::faccessat(AT_FDCWD, targetName.constData(), W_OK, AT_EACCESS) != 0) {
+    if (existed && ::faccessat(folder, name.constData(), W_OK, AT_EACCESS) != 0) {
         setError(error, errno);
         return false;
     }
@@ -111,8 +213,8 @@ bool SafeFile::replace(const QString& path, const QByteArray& bytes, QString* er
     for (int attempt = 0; attempt < 100; ++attempt) {
         const QByteArray suffix =
             QByteArray::number(QRandomGenerator::global()->generate64() & 0xFFFFFFFFFFull, 16);
-        tempName = folder + "/." + name.left(60) + '.' + suffix + '~';
-        fd = ::open(tempName.constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+        tempName = '.' + name.left(60) + '.' + suffix + '~';
+        fd = ::openat(folder, tempName.constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
         if (fd >= 0 || errno != EEXIST)
             break;
     }
@@ -122,7 +224,7 @@ bool SafeFile::replace(const QString& path, const QByteArray& bytes, QString* er
     }
     const auto fail = [&](int code) {
         ::close(fd);
-        ::unlink(tempName.constData());
+        ::unlinkat(folder, tempName.constData(), 0);
         setError(error, code);
         return false;
     };
@@ -144,13 +246,13 @@ bool SafeFile::replace(const QString& path, const QByteArray& bytes, QString* er
         return fail(errno);
     if (::close(fd) != 0) {
         const int code = errno;
-        ::unlink(tempName.constData());
+        ::unlinkat(folder, tempName.constData(), 0);
         setError(error, code);
         return false;
     }
-    if (::rename(tempName.constData(), targetName.constData()) != 0) {
+    if (::renameat(folder, tempName.constData(), folder, name.constData()) != 0) {
         const int code = errno;
-        ::unlink(tempName.constData());
+        ::unlinkat(folder, tempName.constData(), 0);
         setError(error, code);
         return false;
     }
@@ -163,8 +265,19 @@ bool SafeFile::replace(const QString& path, const QByteArray& bytes, QString* er
 
 SafeFile::AppendResult SafeFile::append(const QString& path, const QByteArray& bytes,
                                         const FileStamp& expected, QString* error,
-                                        FileStamp* written) {
-    const int fd = ::open(FileSystem::encode(path).constData(), O_WRONLY | O_APPEND | O_CLOEXEC);
+                                        FileStamp* written, LinkRule links) {
+    int fd = -1;
+    if (links == LinkRule::Follow) {
+        fd = ::open(FileSystem::encode(path).constData(), O_WRONLY | O_APPEND | O_CLOEXEC);
+    } else {
+        Place place;
+        if (const int code = place.open(path, links)) {
+            setError(error, code);
+            return isMissing(code) ? AppendResult::Changed : AppendResult::Failed;
+        }
+        fd = ::openat(place.folder(), place.name().constData(),
+                      O_WRONLY | O_APPEND | O_CLOEXEC | O_NOFOLLOW);
+    }
     if (fd < 0) {
         const int code = errno;
         setError(error, code);

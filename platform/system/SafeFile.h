@@ -1,6 +1,7 @@
 #pragma once
 
 #include "IniDurability.h"
+#include "LinkRule.h"
 
 #include <QByteArray>
 #include <QString>
@@ -27,19 +28,31 @@ struct FileStamp {
 // Written skips the two flushes (the file's and its folder's): a crash of the
 // program still leaves one file or the other, a power cut may not. An append writes its bytes after
 // the existing content and cuts a failed append back, so earlier content is
-// never touched. Symbolic links are followed: the file they lead to is the one
-// written, and the link stays a link.
+// never touched.
+//
+// Each call goes through the symbolic links its LinkRule allows. Under Follow
+// the file a link leads to is the one read or written, and the link stays a
+// link. Under the other rules the file is reached from its folder's open
+// descriptor and never through a link at its own name (nor, under
+// NotAtFileNorFolder, at its folder's): a link there is neither read nor
+// written through, and a write fails with ELOOP, its target untouched. A link
+// put at the file's name between that look and a replacement is replaced
+// itself by the rename, never written through; an append opens no link.
 class SafeFile {
 public:
-    enum class Presence { Present, Missing, Unreadable };
+    // Linked: a symbolic link stands at the file's name and the rule does not
+    // follow it. A link at the folder's name that the rule does not follow
+    // leaves no folder to hold the file: Missing.
+    enum class Presence { Present, Missing, Unreadable, Linked };
 
-    // The stamp of the file at `path` (links followed). Missing when there is
-    // no such file or folder; Unreadable for any other failure.
-    static Presence stampOf(const QString& path, FileStamp* stamp, QString* error = nullptr);
+    // The stamp of the file at `path`. Missing when there is no such file or
+    // folder; Unreadable for any other failure.
+    static Presence stampOf(const QString& path, FileStamp* stamp, QString* error = nullptr,
+                            LinkRule links = LinkRule::Follow);
 
     // The whole content of the file and the stamp of exactly that content.
     static Presence readAll(const QString& path, QByteArray* bytes, FileStamp* stamp,
-                            QString* error);
+                            QString* error, LinkRule links = LinkRule::Follow);
 
     // Writes `bytes` as the file's whole new content; a file the user may not
     // write is refused as it would be by a write in place. A file that exists keeps
@@ -48,7 +61,8 @@ public:
     // `written` receives the new file's stamp.
     static bool replace(const QString& path, const QByteArray& bytes, QString* error,
                         FileStamp* written = nullptr,
-                        IniDurability durability = IniDurability::Flushed);
+                        IniDurability durability = IniDurability::Flushed,
+                        LinkRule links = LinkRule::Follow);
 
     enum class AppendResult { Done, Changed, Failed };
 
@@ -57,7 +71,7 @@ public:
     // A failed write is cut back to the former length.
     static AppendResult append(const QString& path, const QByteArray& bytes,
                                const FileStamp& expected, QString* error,
-                               FileStamp* written = nullptr);
+                               FileStamp* written = nullptr, LinkRule links = LinkRule::Follow);
 
     // The file a path finally names once every symbolic link is followed, as
     // an absolute path; the path made absolute when it is no link.

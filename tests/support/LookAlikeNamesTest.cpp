@@ -9,10 +9,12 @@
 #include "DialogRecorder.h"
 #include "DirectorySearch.h"
 #include "FileSystem.h"
+#include "ProgramPath.h"
 #include "TreeFixture.h"
 
 #include <QByteArrayView>
 #include <QDateTime>
+#include <QScopeGuard>
 #include <QTemporaryDir>
 #include <QUrl>
 
@@ -250,7 +252,10 @@ TEST_F(LookAlikeNames, SettingsAndLogsKeepBothNamesApartAndReadBackExactly) {
               kStray);
 }
 
-TEST_F(LookAlikeNames, ASettingsFileIsWrittenThroughALinkToItsExactName) {
+TEST_F(LookAlikeNames, TheDefaultSettingsFileIsWrittenThroughALinkToItsExactName) {
+    // Only the default settings file, beside the program, is written through a link.
+    ProgramPath::setForTesting(at("lien"));
+    const auto restore = qScopeGuard([] { ProgramPath::setForTesting(QString()); });
     tree::writeFile(raw("dossier\x82/log.INI"), "[A]\r\nx=1\r\n");
     tree::writeFile(raw("dossier\xEF\xBF\xBD/log.INI"), "[A]\r\nx=sosie\r\n");
     ASSERT_EQ(::symlink("dossier\x82/log.INI", raw("lien.INI").constData()), 0);
