@@ -121,9 +121,8 @@ QList<std::optional<QString>> ReadSortLog(const QList<IniEntry>& Keys, const QSt
 void TakeBackSortLog(const LogTakeBack& TakeBack, const QString& LogFile) {
     if (!TakeBack.restore.isEmpty())
         WriteSortLog(TakeBack.restore, LogFile);
-    if (!TakeBack.erase.isEmpty() &&
-        !IniProfile::eraseStrings(LogFile, TakeBack.erase, nullptr, IniDurability::Written,
-                                  LogLinks))
+    if (!TakeBack.erase.isEmpty() && !IniProfile::eraseStrings(LogFile, TakeBack.erase, nullptr,
+                                                               IniDurability::Written, LogLinks))
         throw EIniFileException::writeFailed(LogFile);
 }
 

@@ -597,8 +597,7 @@ QString IniProfile::readString(const QString& path, const QString& section, cons
 }
 
 QList<std::optional<QString>> IniProfile::readStrings(const QString& path,
-                                                      const QList<IniEntry>& keys,
-                                                      LinkRule links) {
+                                                      const QList<IniEntry>& keys, LinkRule links) {
     QList<std::optional<QString>> values(keys.size());
     const ParsedFile* file = path.isEmpty() ? nullptr : load(path, nullptr, links);
     if (!file)
@@ -711,7 +710,6 @@ bool IniProfile::writeStrings(const QString& path, const QList<IniEntry>& entrie
             return Outcome::Done;
         if (!onlyAdded)
             return outcomeOf(createFile(file, path, work.lines, error, durability, links));
-        return outcomeOf(
-            appendLines(file, path, work.lines.mid(file.lines.size()), error, links));
+        return outcomeOf(appendLines(file, path, work.lines.mid(file.lines.size()), error, links));
     });
 }

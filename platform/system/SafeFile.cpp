@@ -47,8 +47,8 @@ public:
     // 0, or the errno value; ELOOP when a link stands at the folder's own
     // name and the rule does not follow it.
     int open(const QString& path, LinkRule links) {
-        const QByteArray target = FileSystem::encode(links == LinkRule::Follow
-                                                         ? SafeFile::resolveLinks(path)
+        const QByteArray target =
+            FileSystem::encode(links == LinkRule::Follow ? SafeFile::resolveLinks(path)
                                                          : FileSystem::absolutePath(path));
         const QByteArray folder = FileSystem::parentOf(target);
         name_ = FileSystem::nameOf(target);
@@ -61,8 +61,8 @@ public:
             ::open(FileSystem::parentOf(folder).constData(), O_PATH | O_DIRECTORY | O_CLOEXEC);
         if (above < 0)
             return errno;
-        folder_ = ::openat(above, folderName.constData(),
-                           O_PATH | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+        folder_ =
+            ::openat(above, folderName.constData(), O_PATH | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
         int code = folder_ < 0 ? errno : 0;
         // Opened that way, a link fails as a file does, with ENOTDIR.
         struct stat st {};
@@ -193,9 +193,8 @@ bool SafeFile::replace(const QString& path, const QByteArray& bytes, QString* er
     const QByteArray& name = place.name();
 
     struct stat old {};
-    const bool existed =
-        ::fstatat(folder, name.constData(), &old,
-                  links == LinkRule::Follow ? 0 : AT_SYMLINK_NOFOLLOW) == 0;
+    const bool existed = ::fstatat(folder, name.constData(), &old,
+                                   links == LinkRule::Follow ? 0 : AT_SYMLINK_NOFOLLOW) == 0;
     // The rename would take the link's place, yet the file meant is elsewhere:
     // neither it nor the link changes.
     if (existed && S_ISLNK(old.st_mode)) {

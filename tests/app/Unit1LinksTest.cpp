@@ -44,9 +44,9 @@ protected:
     }
 
     static void plant(const QString& target, const QString& link) {
-        ASSERT_EQ(::symlink(FileSystem::encode(target).constData(),
-                            FileSystem::encode(link).constData()),
-                  0)
+        ASSERT_EQ(
+            ::symlink(FileSystem::encode(target).constData(), FileSystem::encode(link).constData()),
+            0)
             << link.toStdString() << ": " << errno;
     }
 
@@ -121,10 +121,7 @@ TEST_F(Unit1LinksTest, ClosingWritesNoSettingsNorLogsThroughALink) {
         f.chk_MOUCHARD->setChecked(false);
         EXPECT_TRUE(f.close()) << c.what;
 
-        QStringList texts;
-        for (const DialogRequest& box : boxes.shown)
-            texts << box.text;
-        EXPECT_EQ(texts, c.boxes(s.folder, s.logs)) << c.what;
+        EXPECT_EQ(boxTexts(), c.boxes(s.folder, s.logs)) << c.what;
         EXPECT_EQ(snapshotOf(s.outside), outside) << c.what;
         // The link stays as it was planted; the settings, when they could be
         // written, stand beside it in the working folder.
@@ -168,8 +165,7 @@ TEST_F(Unit1LinksTest, ASortWritesNoLogThroughALink) {
         };
     };
     const LoggedRun cases[] = {
-        {"file sort, the trace to an outside file", 0, inLogs("_TRACE.LOG"),
-         refused("_TRACE.LOG")},
+        {"file sort, the trace to an outside file", 0, inLogs("_TRACE.LOG"), refused("_TRACE.LOG")},
         {"file sort, the journal to an outside file", 0, inLogs("_JOURNAL.LOG"),
          refused("_JOURNAL.LOG")},
         {"file sort, the log folder to an outside folder", 0, folderLink,

@@ -76,6 +76,43 @@ TEST_F(FolderRoutines, CreateDirTellsItsFailuresInAPlainBox) {
               QStringLiteral("TOVU_DIR : CreateDir \r\nLe nom de dossier ne peut êre vide"));
 }
 
+TEST_F(FolderRoutines, CreateDirNoLinkTakesNoLinkForTheFolder) {
+    tree::makeDir(raw("elsewhere"));
+    tree::writeFile(raw("elsewhere/kept"), "x");
+    tree::makeDir(raw("real"));
+    tree::writeFile(raw("taken"), "a file");
+    ASSERT_EQ(::symlink("elsewhere", raw("alias").constData()), 0);
+    ASSERT_EQ(::symlink("nowhere", raw("dangling").constData()), 0);
+    const tree::Snapshot elsewhere = tree::snapshot(raw("elsewhere"));
+
+    struct Case {
+        const char* folder;
+        bool made;
+    };
+    // Only the last name is never followed: the names above it may be links.
+    const Case cases[] = {
+        {"alias", false}, {"alias/", false},       {"dangling", false},  {"taken", false},
+        {"real", true},   {"new/and/below", true}, {"alias/logs", true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.folder);
+        DialogRecorder recorder;
+        EXPECT_EQ(CreateDirNoLink(at(c.folder)), c.made);
+        if (c.made) {
+            EXPECT_TRUE(recorder.shown.isEmpty());
+            EXPECT_TRUE(IsFolder(at(c.folder)));
+        } else {
+            ASSERT_EQ(recorder.shown.size(), 1);
+            EXPECT_EQ(recorder.shown[0].text, failureText(at(c.folder)));
+        }
+    }
+    EXPECT_EQ(tree::readAll(raw("taken")), "a file");
+    EXPECT_FALSE(tree::exists(raw("nowhere")));
+    tree::Snapshot now = tree::snapshot(raw("elsewhere"));
+    EXPECT_EQ(now.erase("logs"), 1u) << "made below a link to a folder above";
+    EXPECT_EQ(now, elsewhere);
+}
+
 TEST_F(FolderRoutines, CreateDirInAReadOnlyFolderFails) {
     tree::makeDir(raw("locked"), 0555);
     Unprivileged user({root});

@@ -6,11 +6,13 @@
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QTemporaryDir>
 
 #include <gtest/gtest.h>
 
 #include <climits>
+#include <functional>
 
 using namespace textfiles;
 
@@ -167,6 +169,37 @@ TEST_F(TovuIniTest, LogWritesThatNeedNotReachTheDeviceFollowTheSameRules) {
         EXPECT_EQ(e.message(), QString::fromUtf8("Impossible d'écrire dans ") + log);
     }
     EXPECT_EQ(readBytes(log), written);
+}
+
+TEST_F(TovuIniTest, OnlyTheDefaultSettingsFileIsWrittenThroughALink) {
+    const QString outside = file("outside.ini");
+    ASSERT_TRUE(writeBytes(outside, "[S]\r\nk=1\r\n"));
+    const QString planted = file("SortivaneParDate.INI");
+    ASSERT_TRUE(QFile::link(outside, planted));
+    EXPECT_EQ(SettingsLinks(planted), LinkRule::NotAtFile);
+    const std::function<void()> writes[] = {
+        [&] { WriteIniString("S", "k", "2", planted); },
+        [&] { WriteIniInteger("S", "n", 3, planted); },
+        [&] { WriteIniBool("T", "b", true, planted); },
+    };
+    for (const auto& write : writes) {
+        try {
+            write();
+            ADD_FAILURE() << "no exception";
+        } catch (const EIniFileException& e) {
+            EXPECT_EQ(e.message(), QString::fromUtf8("Impossible d'écrire dans ") + planted);
+        }
+    }
+    EXPECT_EQ(readBytes(outside), "[S]\r\nk=1\r\n");
+    EXPECT_TRUE(QFileInfo(planted).isSymLink());
+
+    // The default settings file, beside the program, is the user's own.
+    ASSERT_TRUE(QFile::link(outside, GetDefaultIniPath()));
+    EXPECT_EQ(SettingsLinks(QString()), LinkRule::Follow);
+    EXPECT_EQ(SettingsLinks(GetDefaultIniPath()), LinkRule::Follow);
+    WriteIniString("S", "k", "2", QString());
+    WriteIniBool("S", "b", false, GetDefaultIniPath());
+    EXPECT_EQ(readBytes(outside), "[S]\r\nk=2\r\nb=0\r\n");
 }
 
 TEST(SplitToArray, CutsAtEveryDelimiterAndDropsALastEmptyPart) {

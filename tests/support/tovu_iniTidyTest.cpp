@@ -4,6 +4,7 @@
 #include "ProgramPath.h"
 #include "TextFiles.h"
 
+#include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QLocale>
@@ -245,6 +246,42 @@ TEST_F(LogTidyingTest, FailedRewriteRaisesAndLeavesTheFileWhole) {
     EXPECT_THROW(SeparateIniSections(log, false), EFCreateError);
     EXPECT_EQ(readBytes(log), before);
     EXPECT_EQ(entriesOf(tmp.path()), QStringList{"_TRACE.LOG"});
+}
+
+TEST_F(LogTidyingTest, UnderARuleThatRefusesLinksALinkedLogIsNeitherReadNorRewritten) {
+    const QString outside = tmp.path() + "/outside.txt";
+    const QByteArray secret = "[b]\nx=1\n[A]\ny=2\n";
+    ASSERT_TRUE(writeBytes(outside, secret));
+    const QString logs = tmp.path() + "/LOGS/";
+    ASSERT_TRUE(QDir().mkpath(logs));
+    ASSERT_TRUE(QFile::link(outside, logs + "_TRACE.LOG"));
+    ASSERT_TRUE(QFile::link(tmp.path() + "/nothing.txt", logs + "_JOURNAL.LOG"));
+    const QString linked =
+        QString::fromUtf8("Impossible de créer le fichier \"%1\". ") + qt_error_string(ELOOP);
+    for (const QString& name : {QString("_TRACE.LOG"), QString("_JOURNAL.LOG")}) {
+        for (int routine = 0; routine < 2; ++routine) {
+            try {
+                if (routine == 0)
+                    SortIniSections(logs + name, LinkRule::NotAtFileNorFolder);
+                else
+                    SeparateIniSections(logs + name, false, LinkRule::NotAtFileNorFolder);
+                ADD_FAILURE() << "no file error from routine " << routine;
+            } catch (const EFCreateError& e) {
+                EXPECT_EQ(e.message(), linked.arg(logs + name));
+            }
+        }
+    }
+    EXPECT_EQ(readBytes(outside), secret);
+    EXPECT_FALSE(QFile::exists(tmp.path() + "/nothing.txt"));
+    EXPECT_EQ(entriesOf(logs), (QStringList{"_JOURNAL.LOG", "_TRACE.LOG"}));
+
+    // A log folder that is a link holds no log to tidy.
+    ASSERT_TRUE(QFile::link(tmp.path() + "/LOGS", tmp.path() + "/LINKED"));
+    ASSERT_TRUE(writeBytes(tmp.path() + "/LOGS/DOSSIERS_TRACE.LOG", secret));
+    SortIniSections(tmp.path() + "/LINKED/DOSSIERS_TRACE.LOG", LinkRule::NotAtFileNorFolder);
+    SeparateIniSections(tmp.path() + "/LINKED/DOSSIERS_TRACE.LOG", false,
+                        LinkRule::NotAtFileNorFolder);
+    EXPECT_EQ(readBytes(tmp.path() + "/LOGS/DOSSIERS_TRACE.LOG"), secret);
 }
 
 TEST_F(LogTidyingTest, UnreadableFileRaisesTheOpenError) {
