@@ -143,7 +143,8 @@ void CopiedFiles::writeLogs(const QList<Waiting>& Files) {
         WriteSortLog(journal, journalLog);
     } catch (...) {
         try {
-            TakeBackSortLog(TakeBackOf(trace, traceBefore_, QList<bool>(trace.size(), false)),
+            TakeBackSortLog(TakeBackOf(trace, traceBefore_, QList<bool>(trace.size(), false),
+                                       ReadSortLog(trace, traceLog)),
                             traceLog);
         } catch (const Exception&) {
             // The journal's error is the one told.
@@ -165,6 +166,10 @@ void CopiedFiles::takeBack(const QList<Waiting>& Files, const QList<bool>& Trash
     }
     if (!kept.contains(false))
         return;
-    TakeBackSortLog(TakeBackOf(trace, traceBefore_, kept), logFolder_ + TraceLogName);
-    TakeBackSortLog(TakeBackOf(journal, journalBefore_, kept), logFolder_ + JournalLogName);
+    // Read now: an entry written since by another writer is not this sort's.
+    const QString traceLog = logFolder_ + TraceLogName;
+    const QString journalLog = logFolder_ + JournalLogName;
+    TakeBackSortLog(TakeBackOf(trace, traceBefore_, kept, ReadSortLog(trace, traceLog)), traceLog);
+    TakeBackSortLog(TakeBackOf(journal, journalBefore_, kept, ReadSortLog(journal, journalLog)),
+                    journalLog);
 }

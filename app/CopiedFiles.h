@@ -26,7 +26,8 @@
 //   in. One that changed since, or that the trash refuses, stays where it
 //   is: the copy the sort made goes (while it is still the sort's own,
 //   unchanged), and the file's log entries are taken back, each key holding
-//   again what it held before.
+//   again what it held before, unless another writer wrote it since: an
+//   entry the sort did not write is never changed.
 // - A log that cannot be written puts the whole batch back: the copies the
 //   sort made go, every source stays, and the error goes on to the caller.
 // - A sort cut short at any moment (a crash, a kill, a power cut) leaves at

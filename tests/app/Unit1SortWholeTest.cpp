@@ -235,6 +235,32 @@ TEST_F(Unit1SortWholeTest, AFileThatChangesOrThatTheTrashRefusesStaysWithoutItsC
     }
 }
 
+TEST_F(Unit1SortWholeTest, AnEntryAnotherWriterMadeForAFileLeftInPlaceIsNotTakenBack) {
+    put(inbox, Six, Day);
+    TForm1& window = startOn(inbox);
+    const QLocale locale = UserLocale::current();
+    const QString traceDay = ShortDate(QDate::currentDate(), locale);
+    const QString journalDay = JournalDate(QDate::currentDate(), locale);
+    // Between this sort's log write and its trash, another writer logs the
+    // same file, and the file changes, so that this sort takes its own back.
+    at(CopiedFiles::Step::Trashing, 4, [&](const QString&) {
+        append(inbox + "/c.jpg", "+");
+        WriteIniString("c", traceDay, "/elsewhere/2024", traceLog(inbox));
+        WriteIniString(journalDay, "c.jpg", ".other", journalLog(inbox));
+    });
+    sortConfirmed(window);
+    stopWatching();
+
+    EXPECT_EQ(ReadIniString("c", traceDay, "?", traceLog(inbox)), "/elsewhere/2024");
+    EXPECT_EQ(ReadIniString(journalDay, "c.jpg", "?", journalLog(inbox)), ".other");
+    EXPECT_FALSE(tree::exists(FileSystem::encode(inbox + "/2024/c.jpg")));
+    QStringList others = Six;
+    others.removeAll("c.jpg");
+    expectSorted(inbox, others);
+    for (const QString& name : others)
+        expectLogged(inbox, name, true);
+}
+
 TEST_F(Unit1SortWholeTest, AFailedLogWriteInTheMiddleOfAPassPutsItsBatchBack) {
     struct Case {
         const char* name;
