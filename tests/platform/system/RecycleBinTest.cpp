@@ -2,7 +2,9 @@
 
 #include "DialogRecorder.h"
 #include "FileSystem.h"
+#include "RefusingTrash.h"
 #include "TreeFixture.h"
+#include "Unprivileged.h"
 
 #include <QDateTime>
 #include <QDir>
@@ -11,6 +13,8 @@
 #include <QUrl>
 
 #include <gtest/gtest.h>
+
+#include <optional>
 
 namespace {
 
@@ -123,6 +127,50 @@ TEST_F(RecycleBinTest, ATrashThatCannotBeMadeLeavesTheFileWithABox) {
     ASSERT_EQ(recorder.shown.size(), 1);
     EXPECT_EQ(recorder.shown[0].caption, "Erreur");
     EXPECT_TRUE(recorder.shown[0].text.contains(path));
+}
+
+TEST_F(RecycleBinTest, ARefusalTellsWhetherTheItemOrTheTrashRefused) {
+    using Way = RefusingTrash::Way;
+    struct Case {
+        const char* what;
+        QString name;
+        std::optional<Way> trashWay;
+        RecycleBin::Refusal refusal;
+    };
+    const Case cases[] = {
+        {"a name too long for the trash", QString(250, QLatin1Char('x')), std::nullopt,
+         RecycleBin::Refusal::Item},
+        {"a trash whose files folder is no folder", "a.txt", Way::FilesNotAFolder,
+         RecycleBin::Refusal::Trash},
+        {"a trash whose files folder may not be written", "b.txt", Way::FilesNotWritable,
+         RecycleBin::Refusal::Trash},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const QString path = tmp.path() + QLatin1Char('/') + c.name;
+        tree::writeFile(FileSystem::encode(path), "keep");
+        std::optional<RefusingTrash> refusing;
+        if (c.trashWay)
+            refusing.emplace(*c.trashWay);
+        QString reason;
+        RecycleBin::Refusal refusal = RecycleBin::Refusal::Item;
+        bool trashed = false;
+        {
+            std::optional<Unprivileged> nobody;
+            if (c.trashWay == Way::FilesNotWritable) {
+                nobody.emplace(QList<QByteArray>{root, refusing->handOver()});
+                if (!nobody->ok())
+                    GTEST_SKIP() << "cannot drop privileges";
+            }
+            trashed = RecycleBin::trash(path, &reason, &refusal);
+        }
+        refusing.reset();
+        EXPECT_FALSE(trashed);
+        EXPECT_FALSE(reason.isEmpty());
+        EXPECT_EQ(refusal, c.refusal) << reason.toStdString();
+        EXPECT_EQ(tree::readAll(FileSystem::encode(path)), "keep");
+        EXPECT_TRUE(trashedAs(path).isEmpty());
+    }
 }
 
 TEST(RecycleBin, AFileSystemWithoutTrashLeavesTheFileWithABox) {
