@@ -9,6 +9,8 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <optional>
+
 namespace {
 
 // Whether the item's own folder lets it be taken away: a folder this process
@@ -24,6 +26,25 @@ bool folderLetsGo(const QByteArray& path) {
     return !(folder.st_mode & S_ISVTX) || self == 0 || self == item.st_uid || self == folder.st_uid;
 }
 
+bool isWritableFolder(const QByteArray& path) {
+    struct stat st {};
+    return ::stat(path.constData(), &st) == 0 && S_ISDIR(st.st_mode) &&
+           ::faccessat(AT_FDCWD, path.constData(), W_OK | X_OK, AT_EACCESS) == 0;
+}
+
+// For an item on the file system of the home trash, which takes it: whether
+// this process may write both of that trash's folders. Nothing for an item
+// elsewhere, whose trash is its file system's own.
+std::optional<bool> homeTrashTakes(const QByteArray& path) {
+    const QByteArray trash = QByteArray(g_get_user_data_dir()) + "/Trash";
+    struct stat item {};
+    struct stat home {};
+    if (::lstat(path.constData(), &item) != 0 || ::stat(trash.constData(), &home) != 0 ||
+        item.st_dev != home.st_dev)
+        return std::nullopt;
+    return isWritableFolder(trash + "/files") && isWritableFolder(trash + "/info");
+}
+
 RecycleBin::Refusal refusalOf(const GError* error, const QByteArray& path) {
     if (!error || error->domain != G_IO_ERROR)
         return RecycleBin::Refusal::Item;
@@ -34,8 +55,10 @@ RecycleBin::Refusal refusalOf(const GError* error, const QByteArray& path) {
     case G_IO_ERROR_NOT_DIRECTORY:
         return RecycleBin::Refusal::Trash;
     case G_IO_ERROR_PERMISSION_DENIED:
-        // Either the item's folder keeps it, or the trash's folders take
-        // nothing.
+        // Either the trash's folders take nothing, or the item's folder (or
+        // the item itself, made immutable) keeps it.
+        if (const std::optional<bool> takes = homeTrashTakes(path))
+            return *takes ? RecycleBin::Refusal::Item : RecycleBin::Refusal::Trash;
         return folderLetsGo(path) ? RecycleBin::Refusal::Trash : RecycleBin::Refusal::Item;
     default:
         return RecycleBin::Refusal::Item;

@@ -11,10 +11,10 @@ public:
     static bool sendToTrash(const QString& path);
 
     // Who refused an item. The item's own reasons touch that item only: a
-    // name too long for the trash, an item gone, a folder that keeps it. The
-    // trash's own reasons refuse every item that comes after: its folders
-    // cannot be written or are no folders, its disk is full or read-only, no
-    // trash serves the item's file system.
+    // name too long for the trash, an item gone or made immutable, a folder
+    // that keeps it. The trash's own reasons refuse every item that comes
+    // after: its folders cannot be written or are no folders, its disk is
+    // full or read-only, no trash serves the item's file system.
     enum class Refusal { Item, Trash };
 
     // The same without the box: the reason of a failure goes to `error`, and

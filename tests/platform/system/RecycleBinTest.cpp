@@ -16,6 +16,11 @@
 
 #include <optional>
 
+#include <fcntl.h>
+#include <linux/fs.h>
+#include <sys/ioctl.h>
+#include <unistd.h>
+
 namespace {
 
 // The test main points XDG_DATA_HOME into a private home on the same file
@@ -46,6 +51,18 @@ protected:
             }
         }
         return found;
+    }
+
+    // Sets or clears the file's immutable flag, which even root's renames obey.
+    static bool setImmutable(const QByteArray& path, bool on) {
+        const int fd = ::open(path.constData(), O_RDONLY | O_CLOEXEC);
+        int flags = 0;
+        bool ok = fd >= 0 && ::ioctl(fd, FS_IOC_GETFLAGS, &flags) == 0;
+        flags = on ? flags | FS_IMMUTABLE_FL : flags & ~FS_IMMUTABLE_FL;
+        ok = ok && ::ioctl(fd, FS_IOC_SETFLAGS, &flags) == 0;
+        if (fd >= 0)
+            ::close(fd);
+        return ok;
     }
 
     QTemporaryDir tmp;
@@ -136,6 +153,7 @@ TEST_F(RecycleBinTest, ARefusalTellsWhetherTheItemOrTheTrashRefused) {
         QString name;
         std::optional<Way> trashWay;
         RecycleBin::Refusal refusal;
+        bool immutable = false;
     };
     const Case cases[] = {
         {"a name too long for the trash", QString(250, QLatin1Char('x')), std::nullopt,
@@ -144,11 +162,15 @@ TEST_F(RecycleBinTest, ARefusalTellsWhetherTheItemOrTheTrashRefused) {
          RecycleBin::Refusal::Trash},
         {"a trash whose files folder may not be written", "b.txt", Way::FilesNotWritable,
          RecycleBin::Refusal::Trash},
+        {"a file made immutable", "c.txt", std::nullopt, RecycleBin::Refusal::Item, true},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
         const QString path = tmp.path() + QLatin1Char('/') + c.name;
         tree::writeFile(FileSystem::encode(path), "keep");
+        const QByteArray bytes = FileSystem::encode(path);
+        if (c.immutable && !setImmutable(bytes, true))
+            GTEST_SKIP() << "no immutable files here (not root, or not this file system)";
         std::optional<RefusingTrash> refusing;
         if (c.trashWay)
             refusing.emplace(*c.trashWay);
@@ -165,6 +187,8 @@ TEST_F(RecycleBinTest, ARefusalTellsWhetherTheItemOrTheTrashRefused) {
             trashed = RecycleBin::trash(path, &reason, &refusal);
         }
         refusing.reset();
+        if (c.immutable)
+            setImmutable(bytes, false);
         EXPECT_FALSE(trashed);
         EXPECT_FALSE(reason.isEmpty());
         EXPECT_EQ(refusal, c.refusal) << reason.toStdString();
