@@ -4,9 +4,11 @@
 #include "FileSystem.h"
 #include "FileTransfer.h"
 #include "FolderRules.h"
+#include "MessageDialog.h"
+#include "RecycleBin.h"
 #include "SeamGuard.h"
+#include "SortRules.h"
 #include "tovu_DIR.h"
-#include "tovu_WIN.h"
 
 #include <cerrno>
 #include <utility>
@@ -105,10 +107,27 @@ void CopiedFiles::write() {
 
     QList<bool> trashed;
     trashed.reserve(files.size());
+    QString refused;
     for (const Waiting& File : std::as_const(files)) {
-        watchStep(Step::Trashing, File.source);
-        // The trash tells its own refusal; a changed file is no failure.
-        const bool gone = unchanged(File) && SendToRecycleBin(File.source);
+        bool gone = false;
+        // A trash that refuses for a reason of its own takes none of the
+        // files after this one: they are put back with it, unoffered.
+        if (refused.isEmpty()) {
+            watchStep(Step::Trashing, File.source);
+            // A changed file is no failure; a file the trash refuses for its
+            // own reason is told in a box of its own.
+            QString reason;
+            RecycleBin::Refusal refusal = RecycleBin::Refusal::Item;
+            const bool offered = unchanged(File);
+            gone = offered && RecycleBin::trash(File.source, &reason, &refusal);
+            if (offered && !gone) {
+                if (refusal == RecycleBin::Refusal::Trash)
+                    refused = TrashRefusedText(File.source, reason);
+                else
+                    MessageDialog::messageDlg(RecycleBin::refusalText(File.source, reason), mtError,
+                                              mbOK);
+            }
+        }
         if (gone) {
             ++sorted_;
         } else {
@@ -119,6 +138,8 @@ void CopiedFiles::write() {
     }
     if (trashed.contains(false))
         takeBack(files, trashed);
+    if (!refused.isEmpty())
+        throw Exception(refused);
 }
 
 void CopiedFiles::writeLogs(const QList<Waiting>& Files) {
@@ -143,7 +164,8 @@ void CopiedFiles::writeLogs(const QList<Waiting>& Files) {
         WriteSortLog(journal, journalLog);
     } catch (...) {
         try {
-            TakeBackSortLog(TakeBackOf(trace, traceBefore_, QList<bool>(trace.size(), false)),
+            TakeBackSortLog(TakeBackOf(trace, traceBefore_, QList<bool>(trace.size(), false),
+                                       ReadSortLog(trace, traceLog)),
                             traceLog);
         } catch (const Exception&) {
             // The journal's error is the one told.
@@ -165,6 +187,10 @@ void CopiedFiles::takeBack(const QList<Waiting>& Files, const QList<bool>& Trash
     }
     if (!kept.contains(false))
         return;
-    TakeBackSortLog(TakeBackOf(trace, traceBefore_, kept), logFolder_ + TraceLogName);
-    TakeBackSortLog(TakeBackOf(journal, journalBefore_, kept), logFolder_ + JournalLogName);
+    // Read now: an entry written since by another writer is not this sort's.
+    const QString traceLog = logFolder_ + TraceLogName;
+    const QString journalLog = logFolder_ + JournalLogName;
+    TakeBackSortLog(TakeBackOf(trace, traceBefore_, kept, ReadSortLog(trace, traceLog)), traceLog);
+    TakeBackSortLog(TakeBackOf(journal, journalBefore_, kept, ReadSortLog(journal, journalLog)),
+                    journalLog);
 }

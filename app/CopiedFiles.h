@@ -26,9 +26,15 @@
 //   in. One that changed since, or that the trash refuses, stays where it
 //   is: the copy the sort made goes (while it is still the sort's own,
 //   unchanged), and the file's log entries are taken back, each key holding
-//   again what it held before.
+//   again what it held before, unless another writer wrote it since: an
+//   entry the sort did not write is never changed.
 // - A log that cannot be written puts the whole batch back: the copies the
 //   sort made go, every source stays, and the error goes on to the caller.
+//   So does a trash that refuses a source for a reason of its own (see
+//   RecycleBin::Refusal), from that source on: it would refuse every file
+//   after it, so none is offered to it, and the error is told once. A
+//   source refused for its own reason is told in a box of its own, and the
+//   sort goes on.
 // - A sort cut short at any moment (a crash, a kill, a power cut) leaves at
 //   most sources beside whole copies of theirs, with or without their log
 //   entries. The next sort takes a copy that is another file holding the
@@ -59,7 +65,8 @@ public:
 
     // Writes the waiting entries, then sends the waiting sources to the trash,
     // each checked first. A failed write raises EIniFileException once the
-    // batch is put back.
+    // batch is put back; a trash that refuses for its own reason raises
+    // Exception once the rest of the batch is put back.
     void write();
 
     // The files whose copy stands in its target and whose source is in the

@@ -18,6 +18,12 @@ QString FlattenWarning(const QString& FolderName) {
            FileSystem::displayName(FolderName);
 }
 
+QString BusyFolderText(const QString& Folder) {
+    return QStringLiteral("Un autre rangement est en cours dans ce dossier :\r\n\r\n") +
+           FileSystem::displayName(Folder) +
+           QStringLiteral("\r\n\r\nRien n'a été fait. Réessayez quand il sera terminé.");
+}
+
 QString FilesToSortText(int Count) {
     return QStringLiteral("%1 fichiers à ranger     ").arg(Count);
 }

@@ -15,6 +15,10 @@ QString LogFolderOf(const QString& WorkingFolder);
 // display form.
 QString FlattenWarning(const QString& FolderName);
 
+// The box of a sort or a flatten that finds another pass at work in the
+// folder it would change, the folder's path in display form.
+QString BusyFolderText(const QString& Folder);
+
 // Status texts of the sort page and of the flatten page.
 QString FilesToSortText(int Count);
 QString SubFoldersToSortText(int Count);

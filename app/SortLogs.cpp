@@ -71,11 +71,12 @@ FileLogEntries FileSortEntries(const QString& Name, const QString& TargetFolder,
 }
 
 LogTakeBack TakeBackOf(const QList<IniEntry>& Written, const QList<std::optional<QString>>& Before,
-                       const QList<bool>& Kept) {
+                       const QList<bool>& Kept, const QList<std::optional<QString>>& Now) {
     // Per key: the entry that first wrote it (its value before), and the last
     // kept entry, if any.
     struct Fate {
         qsizetype first = -1;
+        qsizetype last = -1;
         qsizetype lastKept = -1;
         bool takenBack = false;
     };
@@ -88,6 +89,7 @@ LogTakeBack TakeBackOf(const QList<IniEntry>& Written, const QList<std::optional
             it = fates.insert(key, Fate{i});
             order.append(key);
         }
+        it->last = i;
         if (Kept.value(i))
             it->lastKept = i;
         else
@@ -96,7 +98,7 @@ LogTakeBack TakeBackOf(const QList<IniEntry>& Written, const QList<std::optional
     LogTakeBack result;
     for (const QString& key : std::as_const(order)) {
         const Fate& fate = fates[key];
-        if (!fate.takenBack)
+        if (!fate.takenBack || Now.value(fate.last) != Written[fate.last].value)
             continue;
         if (fate.lastKept >= 0) {
             result.restore.append(Written[fate.lastKept]);

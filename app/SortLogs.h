@@ -74,10 +74,13 @@ struct LogTakeBack {
 // Written went into a log in its order, over keys that held Before (nothing:
 // no such key); only the entries marked Kept stand. For each key that an entry
 // not kept wrote: the value of the last kept entry of that key, else the value
-// the key held before, else no key at all. Keys are told apart as the log
-// tells them, without regard to letter case.
+// the key held before, else no key at all. A key is changed only while it
+// still holds, by Now (what each entry's key holds at the take-back), the
+// value the last entry of Written gave it: another writer's entry since is
+// left as it stands. Keys are told apart as the log tells them, without
+// regard to letter case.
 LogTakeBack TakeBackOf(const QList<IniEntry>& Written, const QList<std::optional<QString>>& Before,
-                       const QList<bool>& Kept);
+                       const QList<bool>& Kept, const QList<std::optional<QString>>& Now);
 
 // The values each entry's key holds now in LogFile (see IniProfile).
 QList<std::optional<QString>> ReadSortLog(const QList<IniEntry>& Keys, const QString& LogFile);

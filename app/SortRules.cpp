@@ -2,6 +2,7 @@
 
 #include "FileSystem.h"
 #include "PathText.h"
+#include "RecycleBin.h"
 #include "tovu_STR.h"
 
 namespace {
@@ -113,6 +114,12 @@ QString NoTrashText(const QString& Folder) {
     return QStringLiteral("Rangement impossible : les fichiers de ce dossier ne peuvent pas être "
                           "mis à la corbeille.\r\n\r\n") +
            FileSystem::displayName(Folder) + QStringLiteral("\r\n\r\nAucun fichier n'a été copié.");
+}
+
+QString TrashRefusedText(const QString& Path, const QString& Reason) {
+    return RecycleBin::refusalText(Path, Reason) +
+           QStringLiteral("\r\n\r\nLa corbeille ne prend plus aucun fichier : le rangement "
+                          "s'arrête et les fichiers restent en place.");
 }
 
 QString CopyFailedText(const QString& Name, const QString& TargetFolder) {

@@ -85,6 +85,11 @@ QString SortQuestion(const QString& Words, const QString& Kind, int Count, const
 // Folder.
 QString NoTrashText(const QString& Folder);
 
+// The box of a file sort that the trash refuses for a reason of its own when
+// it is handed the file Path (Reason: the system's words): it takes no file
+// now, so the sort ends there.
+QString TrashRefusedText(const QString& Path, const QString& Reason);
+
 // The box of a failed copy of the file Name into TargetFolder.
 QString CopyFailedText(const QString& Name, const QString& TargetFolder);
 

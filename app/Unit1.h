@@ -2,6 +2,7 @@
 
 #include "CloseAction.h"
 #include "FolderHandle.h"
+#include "FolderLock.h"
 #include "SortRules.h"
 #include "ui_Unit1.h"
 
@@ -152,6 +153,16 @@ private:
     // the end, on every way out, hides the gauge and gives the button back.
     void beginSortPass();
     void endSortPass();
+
+    // The lock of the folder this window sorts (Unit1_Sorts.cpp), held from
+    // before the question to the end of the pass, or by a tick of the
+    // automatic mode around the execution it starts. holdSortLock takes it
+    // for Folder unless it holds that folder already; Taken tells whether it
+    // did, and so whether the caller drops it. False when another pass, of
+    // this program or another, holds the folder.
+    FolderLock sortLock_;
+    bool holdSortLock(const QString& Folder, bool& Taken);
+    void dropSortLock(bool Taken);
 
     void createComponents();
     void bindEvents();

@@ -11,6 +11,7 @@
 #include "tovu_FILE.h"
 
 #include <QAction>
+#include <QScopeGuard>
 #include <QTimer>
 
 void TForm1::chk_AUTOClick(QObject*) {
@@ -28,8 +29,21 @@ void TForm1::Timer1Timer(QObject*) {
     // sort the tick acts as the sort button does: a stop request.
     if (FlattenRunning)
         return;
-    if (CountFilesInFolder(JvDirectoryEdit1->directory(), QStringLiteral("*.*")) > 4)
+    const QString folder = JvDirectoryEdit1->directory();
+    if (CountFilesInFolder(folder, QStringLiteral("*.*")) <= 4)
+        return;
+    if (SortRunning) {
         Sortivane->trigger();
+        return;
+    }
+    // Another pass works in the folder: the timer runs on and the next tick
+    // looks again, without a box. The lock is taken here so that the sort
+    // it starts cannot find the folder busy and say so.
+    bool locked = false;
+    if (!holdSortLock(folder, locked))
+        return;
+    const auto unlock = qScopeGuard([&] { dropSortLock(locked); });
+    Sortivane->trigger();
 }
 
 void TForm1::setAutoMode(bool On) {

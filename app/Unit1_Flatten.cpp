@@ -13,6 +13,7 @@
 #include "FlattenRules.h"
 #include "FolderHandle.h"
 #include "FolderRules.h"
+#include "MessageDialog.h"
 #include "PathText.h"
 #include "tovu_DIR.h"
 #include "tovu_Dialogs.h"
@@ -43,6 +44,12 @@ void TForm1::DeSortivaneExecute(QObject*) {
     // The root is taken once: moving the page's list during the run must not
     // send the later files elsewhere.
     const QString root = JvDirectoryListBox2->directory();
+    // Another pass works in the root: nothing is counted, asked or moved.
+    const FolderLock lock = FolderLock::take(root);
+    if (lock.busy()) {
+        MessageDialog::messageDlg(BusyFolderText(root), mtWarning, mbOK);
+        return;
+    }
     // Known by what it is rather than by its path: the same folder whatever
     // path the root or the working folder was given by.
     const std::optional<FolderId> logs =

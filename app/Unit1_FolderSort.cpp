@@ -54,6 +54,13 @@ SortPassOutcome TForm1::RangerDossiers() {
     // and root: a folder chosen or a list rebuilt during a pump is for the
     // next run, and no sub-folder goes into another folder's date folders.
     const QString root = JvDirectoryEdit1->directory();
+    // Held since the question unless the folder changed during the pump.
+    bool locked = false;
+    if (!holdSortLock(root, locked)) {
+        MessageDialog::messageDlg(BusyFolderText(root), mtWarning, mbOK);
+        return outcome;
+    }
+    const auto unlock = qScopeGuard([&] { dropSortLock(locked); });
     JvDirectoryListBox1->setDirectory(root);
     JvDirectoryListBox1->reread();
     const QStringList rows = JvDirectoryListBox1->items().mid(JvDirectoryListBox1->itemIndex() + 1);

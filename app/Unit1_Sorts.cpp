@@ -6,6 +6,7 @@
 #include "DateTimeValue.h"
 #include "FileSystem.h"
 #include "FileTransfer.h"
+#include "FolderRules.h"
 #include "MessageDialog.h"
 #include "PathText.h"
 #include "RecycleBin.h"
@@ -72,6 +73,13 @@ void TForm1::SortivaneExecute(QObject*) {
         MessageDialog::showMessage(NoCriteriaText);
         return;
     }
+    // Another pass works in the folder: nothing to ask, nothing to do.
+    bool locked = false;
+    if (!holdSortLock(JvDirectoryEdit1->directory(), locked)) {
+        MessageDialog::messageDlg(BusyFolderText(JvDirectoryEdit1->directory()), mtWarning, mbOK);
+        return;
+    }
+    const auto unlock = qScopeGuard([&] { dropSortLock(locked); });
     if (!chk_AUTO->isChecked() && chk_Dialogs->isChecked() &&
         !AskOkCancel(SortQuestion(words, kind, count, JvDirectoryEdit1->directory(), note),
                      mtConfirmation))
@@ -106,6 +114,24 @@ void TForm1::endSortPass() {
     SortRunning = false;
 }
 
+bool TForm1::holdSortLock(const QString& Folder, bool& Taken) {
+    Taken = false;
+    if (sortLock_.holds(Folder))
+        return true;
+    FolderLock lock = FolderLock::take(Folder);
+    if (lock.busy())
+        return false;
+    Taken = lock.held();
+    if (Taken)
+        sortLock_ = std::move(lock);
+    return true;
+}
+
+void TForm1::dropSortLock(bool Taken) {
+    if (Taken)
+        sortLock_ = FolderLock();
+}
+
 SortPassOutcome TForm1::RangerFichiers() {
     SortPassOutcome outcome;
     beginSortPass();
@@ -117,6 +143,13 @@ SortPassOutcome TForm1::RangerFichiers() {
     // the field holds it now; the walk keeps both: a refresh or another
     // working folder chosen between two files is for the next run.
     const QString folder = JvDirectoryEdit1->directory();
+    // Held since the question unless the folder changed during the pump.
+    bool locked = false;
+    if (!holdSortLock(folder, locked)) {
+        MessageDialog::messageDlg(BusyFolderText(folder), mtWarning, mbOK);
+        return outcome;
+    }
+    const auto unlock = qScopeGuard([&] { dropSortLock(locked); });
     JvFileListBox1->setDirectory(folder);
     // The window shows every file's texts, but a screen need not draw them
     // faster than it refreshes.

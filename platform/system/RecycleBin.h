@@ -10,8 +10,19 @@ public:
     // item and the reason, and leaves the item where it was. Never deletes.
     static bool sendToTrash(const QString& path);
 
-    // The same without the box: the reason of a failure goes to `error`.
-    static bool trash(const QString& path, QString* error);
+    // Who refused an item. The item's own reasons touch that item only: a
+    // name too long for the trash, an item gone or made immutable, a folder
+    // that keeps it. The trash's own reasons refuse every item that comes
+    // after: its folders cannot be written or are no folders, its disk is
+    // full or read-only, no trash serves the item's file system.
+    enum class Refusal { Item, Trash };
+
+    // The same without the box: the reason of a failure goes to `error`, and
+    // who refused it to `refusal`.
+    static bool trash(const QString& path, QString* error, Refusal* refusal = nullptr);
+
+    // The text of the error box for `path` refused with `reason`.
+    static QString refusalText(const QString& path, const QString& reason);
 
     // Whether the system would take `path` into a trash at all: false where no
     // trash serves its file system (a system's internal mount such as tmpfs),

@@ -26,6 +26,9 @@ TEST(SortLogsTest, ATakeBackGivesEachKeyWhatTheKeptEntriesLeaveIt) {
         QList<bool> kept;
         QStringList restore;
         QStringList erase;
+        // What each entry's key holds at the take-back; unless given, what
+        // the last written entry of that key left in it.
+        std::optional<QList<std::optional<QString>>> now = std::nullopt;
     };
     const Case cases[] = {
         {"all kept: nothing to do",
@@ -59,9 +62,47 @@ TEST(SortLogsTest, ATakeBackGivesEachKeyWhatTheKeptEntriesLeaveIt) {
          {false, false},
          {"a|d1|T0"},
          {"a|d2|T2"}},
+        {"a key another writer wrote since keeps its entry",
+         {{"a", "d", "T1"}, {"b", "d", "T2"}},
+         {std::nullopt, "T0"},
+         {false, false},
+         {},
+         {},
+         QList<std::optional<QString>>{"X1", "X2"}},
+        {"a key another writer erased since stays erased",
+         {{"b", "d", "T2"}},
+         {"T0"},
+         {false},
+         {},
+         {},
+         QList<std::optional<QString>>{std::nullopt}},
+        {"a key another writer gave a kept entry's value is left alone",
+         {{"a", "d", "T1"}, {"A", "d", "T2"}},
+         {std::nullopt, std::nullopt},
+         {true, false},
+         {},
+         {},
+         QList<std::optional<QString>>{"T1", "T1"}},
+        {"only the keys still as written are changed",
+         {{"a", "d", "T1"}, {"b", "d", "T2"}},
+         {std::nullopt, std::nullopt},
+         {false, false},
+         {},
+         {"b|d|T2"},
+         QList<std::optional<QString>>{"X1", "T2"}},
     };
     for (const Case& c : cases) {
-        const LogTakeBack takeBack = TakeBackOf(c.written, c.before, c.kept);
+        QList<std::optional<QString>> now;
+        for (const IniEntry& entry : c.written) {
+            std::optional<QString> value;
+            for (const IniEntry& later : c.written) {
+                if (later.section.compare(entry.section, Qt::CaseInsensitive) == 0 &&
+                    later.key.compare(entry.key, Qt::CaseInsensitive) == 0)
+                    value = later.value;
+            }
+            now << value;
+        }
+        const LogTakeBack takeBack = TakeBackOf(c.written, c.before, c.kept, c.now.value_or(now));
         EXPECT_EQ(texts(takeBack.restore), c.restore) << c.what;
         EXPECT_EQ(texts(takeBack.erase), c.erase) << c.what;
     }

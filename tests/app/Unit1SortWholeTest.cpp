@@ -8,6 +8,7 @@
 #include "FileSystem.h"
 #include "FileTransfer.h"
 #include "PathText.h"
+#include "RefusingTrash.h"
 #include "SeamGuard.h"
 #include "SortLogs.h"
 #include "SortRules.h"
@@ -235,6 +236,32 @@ TEST_F(Unit1SortWholeTest, AFileThatChangesOrThatTheTrashRefusesStaysWithoutItsC
     }
 }
 
+TEST_F(Unit1SortWholeTest, AnEntryAnotherWriterMadeForAFileLeftInPlaceIsNotTakenBack) {
+    put(inbox, Six, Day);
+    TForm1& window = startOn(inbox);
+    const QLocale locale = UserLocale::current();
+    const QString traceDay = ShortDate(QDate::currentDate(), locale);
+    const QString journalDay = JournalDate(QDate::currentDate(), locale);
+    // Between this sort's log write and its trash, another writer logs the
+    // same file, and the file changes, so that this sort takes its own back.
+    at(CopiedFiles::Step::Trashing, 4, [&](const QString&) {
+        append(inbox + "/c.jpg", "+");
+        WriteIniString("c", traceDay, "/elsewhere/2024", traceLog(inbox));
+        WriteIniString(journalDay, "c.jpg", ".other", journalLog(inbox));
+    });
+    sortConfirmed(window);
+    stopWatching();
+
+    EXPECT_EQ(ReadIniString("c", traceDay, "?", traceLog(inbox)), "/elsewhere/2024");
+    EXPECT_EQ(ReadIniString(journalDay, "c.jpg", "?", journalLog(inbox)), ".other");
+    EXPECT_FALSE(tree::exists(FileSystem::encode(inbox + "/2024/c.jpg")));
+    QStringList others = Six;
+    others.removeAll("c.jpg");
+    expectSorted(inbox, others);
+    for (const QString& name : others)
+        expectLogged(inbox, name, true);
+}
+
 TEST_F(Unit1SortWholeTest, AFailedLogWriteInTheMiddleOfAPassPutsItsBatchBack) {
     struct Case {
         const char* name;
@@ -276,6 +303,60 @@ TEST_F(Unit1SortWholeTest, AFailedLogWriteInTheMiddleOfAPassPutsItsBatchBack) {
         }
         EXPECT_EQ(sectionsOf(traceLog(folder)), QStringList{"[f]"}) << "taken back";
         EXPECT_EQ(traceAfter.size(), 2);
+    }
+}
+
+TEST_F(Unit1SortWholeTest, ATrashThatRefusesEveryFileIsToldOnceAndNothingMoreIsCopied) {
+    using Way = RefusingTrash::Way;
+    struct Case {
+        const char* name;
+        Way way;
+    };
+    const Case cases[] = {{"files no folder", Way::FilesNotAFolder},
+                          {"files not writable", Way::FilesNotWritable}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const QString folder = root + "/" + c.name;
+        ASSERT_TRUE(QDir(root).mkpath(c.name));
+        put(folder, Six, Day);
+        TForm1& window = startOn(folder);
+        int copies = 0;
+        watch.reset();
+        watch.emplace(&CopiedFiles::setStepWatch, [&](CopiedFiles::Step step, const QString&) {
+            copies += step == CopiedFiles::Step::Copied;
+        });
+        boxes.shown.clear();
+        {
+            RefusingTrash refusing(c.way);
+            ASSERT_EQ(::chmod(FileSystem::encode(root).constData(), 0711), 0);
+            std::optional<Unprivileged> nobody;
+            if (c.way == Way::FilesNotWritable) {
+                nobody.emplace(QList<QByteArray>{FileSystem::encode(folder), refusing.handOver()});
+                if (!nobody->ok())
+                    GTEST_SKIP() << "cannot drop privileges";
+            }
+            sortConfirmed(window);
+        }
+        stopWatching();
+
+        const QStringList texts = boxTexts();
+        ASSERT_EQ(texts.size(), 2) << texts.join(" | ").toStdString();
+        EXPECT_EQ(boxes.shown[1].type, mtError);
+        EXPECT_TRUE(texts[1].startsWith("Impossible de mettre \"" + folder + "/f.jpg\""))
+            << texts[1].toStdString();
+        EXPECT_TRUE(texts[1].endsWith(
+            "La corbeille ne prend plus aucun fichier : le rangement s'arrête et les fichiers "
+            "restent en place."))
+            << texts[1].toStdString();
+        EXPECT_EQ(copies, 1) << "nothing copied after the refusal";
+        for (const QString& name : Six) {
+            EXPECT_EQ(readText(folder + "/" + name), name.toUtf8());
+            expectLogged(folder, name, false);
+        }
+        EXPECT_TRUE(textfiles::entriesOf(folder + "/2024").isEmpty()) << "no copy is left";
+        EXPECT_TRUE(trashedFrom(folder).isEmpty());
+        EXPECT_TRUE(shell.opened.isEmpty());
+        expectIdle(window);
     }
 }
 

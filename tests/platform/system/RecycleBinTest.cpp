@@ -2,7 +2,9 @@
 
 #include "DialogRecorder.h"
 #include "FileSystem.h"
+#include "RefusingTrash.h"
 #include "TreeFixture.h"
+#include "Unprivileged.h"
 
 #include <QDateTime>
 #include <QDir>
@@ -11,6 +13,13 @@
 #include <QUrl>
 
 #include <gtest/gtest.h>
+
+#include <optional>
+
+#include <fcntl.h>
+#include <linux/fs.h>
+#include <sys/ioctl.h>
+#include <unistd.h>
 
 namespace {
 
@@ -42,6 +51,18 @@ protected:
             }
         }
         return found;
+    }
+
+    // Sets or clears the file's immutable flag, which even root's renames obey.
+    static bool setImmutable(const QByteArray& path, bool on) {
+        const int fd = ::open(path.constData(), O_RDONLY | O_CLOEXEC);
+        int flags = 0;
+        bool ok = fd >= 0 && ::ioctl(fd, FS_IOC_GETFLAGS, &flags) == 0;
+        flags = on ? flags | FS_IMMUTABLE_FL : flags & ~FS_IMMUTABLE_FL;
+        ok = ok && ::ioctl(fd, FS_IOC_SETFLAGS, &flags) == 0;
+        if (fd >= 0)
+            ::close(fd);
+        return ok;
     }
 
     QTemporaryDir tmp;
@@ -123,6 +144,57 @@ TEST_F(RecycleBinTest, ATrashThatCannotBeMadeLeavesTheFileWithABox) {
     ASSERT_EQ(recorder.shown.size(), 1);
     EXPECT_EQ(recorder.shown[0].caption, "Erreur");
     EXPECT_TRUE(recorder.shown[0].text.contains(path));
+}
+
+TEST_F(RecycleBinTest, ARefusalTellsWhetherTheItemOrTheTrashRefused) {
+    using Way = RefusingTrash::Way;
+    struct Case {
+        const char* what;
+        QString name;
+        std::optional<Way> trashWay;
+        RecycleBin::Refusal refusal;
+        bool immutable = false;
+    };
+    const Case cases[] = {
+        {"a name too long for the trash", QString(250, QLatin1Char('x')), std::nullopt,
+         RecycleBin::Refusal::Item},
+        {"a trash whose files folder is no folder", "a.txt", Way::FilesNotAFolder,
+         RecycleBin::Refusal::Trash},
+        {"a trash whose files folder may not be written", "b.txt", Way::FilesNotWritable,
+         RecycleBin::Refusal::Trash},
+        {"a file made immutable", "c.txt", std::nullopt, RecycleBin::Refusal::Item, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const QString path = tmp.path() + QLatin1Char('/') + c.name;
+        tree::writeFile(FileSystem::encode(path), "keep");
+        const QByteArray bytes = FileSystem::encode(path);
+        if (c.immutable && !setImmutable(bytes, true))
+            GTEST_SKIP() << "no immutable files here (not root, or not this file system)";
+        std::optional<RefusingTrash> refusing;
+        if (c.trashWay)
+            refusing.emplace(*c.trashWay);
+        QString reason;
+        RecycleBin::Refusal refusal = RecycleBin::Refusal::Item;
+        bool trashed = false;
+        {
+            std::optional<Unprivileged> nobody;
+            if (c.trashWay == Way::FilesNotWritable) {
+                nobody.emplace(QList<QByteArray>{root, refusing->handOver()});
+                if (!nobody->ok())
+                    GTEST_SKIP() << "cannot drop privileges";
+            }
+            trashed = RecycleBin::trash(path, &reason, &refusal);
+        }
+        refusing.reset();
+        if (c.immutable)
+            setImmutable(bytes, false);
+        EXPECT_FALSE(trashed);
+        EXPECT_FALSE(reason.isEmpty());
+        EXPECT_EQ(refusal, c.refusal) << reason.toStdString();
+        EXPECT_EQ(tree::readAll(FileSystem::encode(path)), "keep");
+        EXPECT_TRUE(trashedAs(path).isEmpty());
+    }
 }
 
 TEST(RecycleBin, AFileSystemWithoutTrashLeavesTheFileWithABox) {
