@@ -8,6 +8,7 @@
 #include "RecycleBin.h"
 #include "SeamGuard.h"
 #include "SortRules.h"
+#include "SourceHold.h"
 #include "tovu_DIR.h"
 
 #include <cerrno>
@@ -41,27 +42,44 @@ CopiedFiles::CopiedFiles(const QString& WorkingFolder) : logFolder_(LogFolderOf(
 CopiedFiles::Copy CopiedFiles::copy(const QString& Source, const QString& Name,
                                     const QString& TargetFolder, bool Logged, const QDate& Day) {
     const QString target = TargetFolder + QLatin1Char('/') + Name;
-    // Noted before the copy reads it: a change at any later moment shows.
-    const std::optional<FileCheck::State> before = FileCheck::stateOf(Source);
-    const int error =
-        FileTransfer::copyFileNoReplace(FileSystem::encode(Source), FileSystem::encode(target));
-    if (error == FileSystem::SourceChanged)
+    const QByteArray source = FileSystem::encode(Source);
+    auto hold = std::make_shared<SourceHold>(SourceHold::take(source));
+    // The files waiting for the trash are held open: when that is too many,
+    // they go first.
+    if (hold->taken() == SourceHold::Taken::Failed &&
+        (hold->error() == EMFILE || hold->error() == ENFILE) && !waiting_.isEmpty()) {
+        write();
+        *hold = SourceHold::take(source);
+    }
+    switch (hold->taken()) {
+    case SourceHold::Taken::Held:
+        break;
+    case SourceHold::Taken::InUse:
+        ++inUse_;
         return Copy::Changed;
+    case SourceHold::Taken::Gone:
+        return Copy::Changed;
+    case SourceHold::Taken::Failed:
+        return Copy::Failed;
+    }
+    const int error = FileTransfer::copyFileNoReplace(*hold, FileSystem::encode(target));
+    if (error == FileSystem::SourceChanged) {
+        ++inUse_;
+        return Copy::Changed;
+    }
     const bool made = error == 0;
     // Another file holding the source's bytes and time: the copy of a sort
     // cut short, whose work this one finishes.
-    if (!made && !(error == EEXIST && before && FileCheck::isCopyOf(target, Source)))
-        return Copy::Failed;
-    const std::optional<FileCheck::State> copyState = FileCheck::entryStateOf(target);
-    if (!before || !copyState) {
-        if (made && copyState)
-            FileCheck::removeIfUnchanged(target, *copyState);
-        return Copy::Changed;
-    }
+    const std::optional<FileCheck::State> copyState =
+        made ? FileCheck::entryStateOf(target)
+        : error == EEXIST ? FileCheck::copyOf(target, hold->descriptor(), hold->state())
+                          : std::nullopt;
+    if (!copyState)
+        return made ? Copy::Changed : Copy::Failed;
 
     if (waiting_.isEmpty())
         gathering_.start();
-    waiting_.append({Source, target, *before, *copyState, made, Logged,
+    waiting_.append({Source, target, std::move(hold), *copyState, made, Logged,
                      FileSortEntries(Name, TargetFolder, Day)});
     entriesWaiting_ = entriesWaiting_ || Logged;
     watchStep(Step::Copied, Source);
@@ -74,13 +92,26 @@ void CopiedFiles::writeWhenDue() {
         write();
 }
 
-bool CopiedFiles::unchanged(const Waiting& File) {
-    return FileCheck::stateOf(File.source) == File.sourceState &&
-           FileCheck::entryStateOf(File.copy) == File.copyState;
+CopiedFiles::Look CopiedFiles::look(const Waiting& File) {
+    switch (File.hold->look(FileSystem::encode(File.source))) {
+    case FileCheck::Look::Same:
+        break;
+    case FileCheck::Look::Changed:
+        return Look::SourceChanged;
+    case FileCheck::Look::Gone:
+        return Look::SourceGone;
+    }
+    return FileCheck::entryStateOf(File.copy) == File.copyState ? Look::Same : Look::CopyChanged;
 }
 
-void CopiedFiles::leave(const Waiting& File) {
-    if (File.made)
+void CopiedFiles::leave(const Waiting& File, Look Why) {
+    // Same: the trash refused it.
+    ++left_;
+    if (Why == Look::SourceChanged)
+        ++inUse_;
+    File.hold->release();
+    // A copy whose source has gone may be the only one left.
+    if (File.made && Why != Look::SourceGone)
         FileCheck::removeIfUnchanged(File.copy, File.copyState);
 }
 
@@ -90,17 +121,17 @@ void CopiedFiles::write() {
     QList<Waiting> files = std::exchange(waiting_, {});
     // A source that changed since its copy needs no entry: it stays.
     files.removeIf([this](const Waiting& File) {
-        if (unchanged(File))
+        const Look now = look(File);
+        if (now == Look::Same)
             return false;
-        leave(File);
-        ++left_;
+        leave(File, now);
         return true;
     });
     try {
         writeLogs(files);
     } catch (...) {
         for (const Waiting& File : std::as_const(files))
-            leave(File);
+            leave(File, look(File));
         throw;
     }
     watchStep(Step::Logged, QString());
@@ -110,29 +141,34 @@ void CopiedFiles::write() {
     QString refused;
     for (const Waiting& File : std::as_const(files)) {
         bool gone = false;
+        Look now = Look::Same;
         // A trash that refuses for a reason of its own takes none of the
         // files after this one: they are put back with it, unoffered.
         if (refused.isEmpty()) {
             watchStep(Step::Trashing, File.source);
-            // A changed file is no failure; a file the trash refuses for its
-            // own reason is told in a box of its own.
+            // A changed file is no failure, nor one gone meanwhile; a file the
+            // trash refuses for its own reason is told in a box of its own.
             QString reason;
             RecycleBin::Refusal refusal = RecycleBin::Refusal::Item;
-            const bool offered = unchanged(File);
+            now = look(File);
+            const bool offered = now == Look::Same;
             gone = offered && RecycleBin::trash(File.source, &reason, &refusal);
-            if (offered && !gone) {
+            // The trash also refuses a file that has gone meanwhile.
+            if (offered && !gone && (now = look(File)) != Look::SourceGone) {
                 if (refusal == RecycleBin::Refusal::Trash)
                     refused = TrashRefusedText(File.source, reason);
                 else
                     MessageDialog::messageDlg(RecycleBin::refusalText(File.source, reason), mtError,
                                               mbOK);
             }
+        } else {
+            now = look(File);
         }
         if (gone) {
             ++sorted_;
+            File.hold->release();
         } else {
-            leave(File);
-            ++left_;
+            leave(File, now);
         }
         trashed.append(gone);
     }

@@ -9,14 +9,19 @@
 #include <QString>
 
 #include <functional>
+#include <memory>
 #include <optional>
+
+class SourceHold;
 
 // The files of a file sort, from their copy until their source is in the
 // trash: each file is sorted whole or not at all.
 //
-// - A copy stands under its name only once it is whole, and the source's
-//   state (see FileCheck) is noted before it is read. A source that changes
-//   while it is copied is left alone, and so is its copy's place.
+// - A file that another program is writing is in use and is not copied: the
+//   source is held (see SourceHold) from before its copy reads it until it is
+//   in the trash, and one that a writer asks for meanwhile stays. A copy
+//   stands under its name only once it is whole. A source that changes while
+//   it is copied is left alone, and so is its copy's place.
 // - A file's log entries are on disk before its source goes to the trash. The
 //   entries of the files gathered in a short while are written in one change
 //   of each log, so that a sort whose entries land inside a long log's
@@ -27,7 +32,9 @@
 //   is: the copy the sort made goes (while it is still the sort's own,
 //   unchanged), and the file's log entries are taken back, each key holding
 //   again what it held before, unless another writer wrote it since: an
-//   entry the sort did not write is never changed.
+//   entry the sort did not write is never changed. A source that has gone
+//   meanwhile keeps its copy, which may be the only one left; the file is not
+//   counted as sorted.
 // - A log that cannot be written puts the whole batch back: the copies the
 //   sort made go, every source stays, and the error goes on to the caller.
 //   So does a trash that refuses a source for a reason of its own (see
@@ -48,7 +55,7 @@ public:
 
     enum class Copy {
         Copied,  // the copy stands (or an earlier sort's) and waits for the trash
-        Changed, // the source changed while it was copied: nothing to tell
+        Changed, // in use, changed while it was copied, or gone: nothing to tell
         Failed,  // no copy: a clash, a missing folder, a refusal
     };
 
@@ -72,8 +79,12 @@ public:
     // The files whose copy stands in its target and whose source is in the
     // trash.
     int sorted() const { return sorted_; }
-    // The files copied that stayed in the end: changed, or refused by the trash.
+    // The files copied that stayed in the end: changed, gone, or refused by the
+    // trash.
     int left() const { return left_; }
+    // The files passed over because another program was writing them, found
+    // in use or changed; each counts as ignored, and a later sort takes it.
+    int inUse() const { return inUse_; }
 
     // Where a sort stands for a file, for tests that break in at that moment:
     // its copy made, its batch's entries written, its source about to be
@@ -87,17 +98,20 @@ private:
     struct Waiting {
         QString source;
         QString copy;
-        FileCheck::State sourceState;
+        // Shared as the list passes from step to step; the last one lets go.
+        std::shared_ptr<SourceHold> hold;
         FileCheck::State copyState;
         bool made = false; // by this sort, not by one cut short
         bool logged = false;
         FileLogEntries entries;
     };
 
-    // The source and its copy are both as they were when the copy stood.
-    static bool unchanged(const Waiting& File);
-    // A file not sorted: the copy this sort made goes, the source stays.
-    static void leave(const Waiting& File);
+    // Where a waiting file stands just before its source goes.
+    enum class Look { Same, SourceChanged, SourceGone, CopyChanged };
+    static Look look(const Waiting& File);
+    // A file not sorted: the copy this sort made goes, unless its source has
+    // gone; the source stays.
+    void leave(const Waiting& File, Look Why);
     void writeLogs(const QList<Waiting>& Files);
     void takeBack(const QList<Waiting>& Files, const QList<bool>& Trashed);
 
@@ -110,4 +124,5 @@ private:
     bool entriesWaiting_ = false;
     int sorted_ = 0;
     int left_ = 0;
+    int inUse_ = 0;
 };

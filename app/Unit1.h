@@ -24,6 +24,7 @@ class QTimer;
 struct SortPassOutcome {
     bool reachedEnd = false;
     int moved = 0;
+    int inUse = 0; // passed over while another program was writing them
 };
 
 // The main window "Form1". Its components are public members under their

@@ -1,10 +1,12 @@
 // The automatic mode: the menu item, the LED and the timer, switched together.
 //
 // After an execution of the sort action that began in the mode, the timer runs
-// on only when the pass reached its end, moved something and showed no box:
-// the mode then goes on sorting new files as they arrive, and ends by itself
-// after a run that found nothing to move (the files left in place would bring
-// it back every six seconds) or that had something to tell.
+// on only when the pass reached its end, moved something or passed over a file
+// that another program was still writing, and showed no box: the mode then
+// goes on sorting new files as they arrive, and a file in use once its writer
+// has closed it. It ends by itself after a run that found nothing to move (the
+// files left in place would bring it back every six seconds) or that had
+// something to tell.
 #include "Unit1.h"
 
 #include "MessageDialog.h"
@@ -70,5 +72,5 @@ void TForm1::resumeAutoMode(const AutoModeWatch& Watch, const SortPassOutcome& O
     if (!Watch.on)
         return;
     const bool silent = MessageDialog::shownCount() == Watch.boxes;
-    setAutoMode(Outcome.reachedEnd && Outcome.moved > 0 && silent);
+    setAutoMode(Outcome.reachedEnd && (Outcome.moved > 0 || Outcome.inUse > 0) && silent);
 }

@@ -182,6 +182,7 @@ SortPassOutcome TForm1::RangerFichiers() {
     const auto finish = [&] {
         copied.write();
         outcome.moved = copied.sorted();
+        outcome.inUse = copied.inUse();
         if (counting)
             showCounts();
     };

@@ -240,6 +240,8 @@ std::optional<qint64> FileSystem::lastWriteMSecs(const QByteArray& path) {
 QString FileSystem::reason(int error) {
     if (error == SourceChanged)
         return QStringLiteral("le fichier a changé pendant sa copie");
+    if (error == SourceInUse)
+        return QStringLiteral("le fichier est en cours d'écriture par un autre programme");
     return qt_error_string(error);
 }
 

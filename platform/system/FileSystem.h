@@ -27,11 +27,15 @@
 // text to show a person, with U+FFFD in place of each such code.
 //
 // The operations take the encoded bytes. Each returns 0 on success or an errno
-// value (or SourceChanged, from a copy), which reason() turns into text.
+// value (or SourceChanged or SourceInUse, from a copy), which reason() turns
+// into text.
 class FileSystem {
 public:
-    // The source's size or last-write time changed while it was copied.
+    // The source changed while it was copied, or a writer asked for it.
     static constexpr int SourceChanged = -1;
+    // Another program has the source open for writing, or has just changed it.
+    // (-2 to -4 are the copy routine's own, never returned.)
+    static constexpr int SourceInUse = -5;
 
     static QByteArray encode(const QString& path);
     static QString decode(const QByteArray& path);

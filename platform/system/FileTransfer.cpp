@@ -1,7 +1,9 @@
 #include "FileTransfer.h"
 
+#include "FileCheck.h"
 #include "FileSystem.h"
 #include "SeamGuard.h"
+#include "SourceHold.h"
 
 #include <cerrno>
 #include <cstdlib>
@@ -22,10 +24,6 @@ namespace {
 // buffer, which stays small enough to be copied within the processor's cache.
 constexpr qsizetype kChunk = 4 << 20;
 constexpr qsizetype kBuffer = 1 << 20;
-
-bool sameTimes(const struct stat& a, const struct stat& b) {
-    return a.st_mtim.tv_sec == b.st_mtim.tv_sec && a.st_mtim.tv_nsec == b.st_mtim.tv_nsec;
-}
 
 SeamSlot<FileTransfer::KernelCopy>& kernelCopy() {
     static SeamSlot<FileTransfer::KernelCopy> slot;
@@ -252,7 +250,7 @@ int fillCopy(int in, const struct stat& before, int out, const FileTransfer::Pro
         struct stat after {};
         if (::fstat(in, &after) != 0)
             error = errno;
-        else if (after.st_size != before.st_size || !sameTimes(after, before) ||
+        else if (FileCheck::stateOf(after) != FileCheck::stateOf(before) ||
                  copied != before.st_size)
             error = FileSystem::SourceChanged;
     }
@@ -316,6 +314,30 @@ int copyThroughNamed(int in, const struct stat& before, const QByteArray& to,
     return error;
 }
 
+// 0 when nothing stands at `to`, not even a dangling link; else EEXIST or
+// the error of the look.
+int targetFree(const QByteArray& to) {
+    struct stat existing {};
+    if (::lstat(to.constData(), &existing) == 0)
+        return EEXIST;
+    return errno == ENOENT ? 0 : errno;
+}
+
+// Copies the open file `in`, from its start, to `to`.
+int copyOpenFile(int in, const QByteArray& to, const FileTransfer::Progress& progress) {
+    struct stat before {};
+    if (::fstat(in, &before) != 0)
+        return errno;
+    if (!S_ISREG(before.st_mode))
+        return S_ISDIR(before.st_mode) ? EISDIR : EINVAL;
+    ::fcntl(in, F_SETFL, ::fcntl(in, F_GETFL) & ~O_NONBLOCK);
+
+    int error = ::lseek(in, 0, SEEK_SET) == 0 ? copyThroughUnnamed(in, before, to, progress) : errno;
+    if (error == kNoUnnamed)
+        error = ::lseek(in, 0, SEEK_SET) == 0 ? copyThroughNamed(in, before, to, progress) : errno;
+    return error;
+}
+
 } // namespace
 
 int FileTransfer::renameNoReplace(const QByteArray& from, const QByteArray& to) {
@@ -365,33 +387,32 @@ int FileTransfer::renameByLinkAt(int fromFolder, const QByteArray& from, int toF
 
 int FileTransfer::copyFileNoReplace(const QByteArray& from, const QByteArray& to,
                                     const Progress& progress) {
-    struct stat existing {};
-    if (::lstat(to.constData(), &existing) == 0)
-        return EEXIST;
-    if (errno != ENOENT)
-        return errno;
-
+    if (const int error = targetFree(to))
+        return error;
     // O_NONBLOCK: opening a named pipe must not wait for a writer.
     const int in = ::open(from.constData(), O_RDONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK);
     if (in < 0)
         return errno;
-    struct stat before {};
-    if (::fstat(in, &before) != 0) {
-        const int error = errno;
-        ::close(in);
-        return error;
-    }
-    if (!S_ISREG(before.st_mode)) {
-        ::close(in);
-        return S_ISDIR(before.st_mode) ? EISDIR : EINVAL;
-    }
-    ::fcntl(in, F_SETFL, ::fcntl(in, F_GETFL) & ~O_NONBLOCK);
-
-    int error = copyThroughUnnamed(in, before, to, progress);
-    if (error == kNoUnnamed)
-        error = ::lseek(in, 0, SEEK_SET) == 0 ? copyThroughNamed(in, before, to, progress) : errno;
+    const int error = copyOpenFile(in, to, progress);
     ::close(in);
     return error;
+}
+
+int FileTransfer::copyFileNoReplace(SourceHold& from, const QByteArray& to,
+                                    const Progress& progress) {
+    if (const int error = targetFree(to))
+        return error;
+    if (from.descriptor() < 0)
+        return EBADF;
+    bool broken = false;
+    const int error = copyOpenFile(from.descriptor(), to, [&](qint64 bytesCopied) {
+        if (from.broken()) {
+            broken = true;
+            return false;
+        }
+        return reportProgress(progress, bytesCopied);
+    });
+    return broken ? FileSystem::SourceChanged : error;
 }
 
 mode_t FileTransfer::copyMode(const struct stat& source, const struct stat& copy) {

@@ -6,6 +6,7 @@
 
 #include <sys/types.h>
 
+class SourceHold;
 struct stat;
 
 // File-system calls that never replace an existing entry: renames, and the
@@ -52,6 +53,13 @@ public:
     // a few megabytes. A source that changes during the copy gives
     // SourceChanged; on any failure nothing is left behind.
     static int copyFileNoReplace(const QByteArray& from, const QByteArray& to,
+                                 const Progress& progress = {});
+
+    // The same from the file `from` holds, read through its descriptor from
+    // its start. Between chunks the copy asks whether a writer has broken the
+    // hold's lease; if so it gives way at once (SourceChanged), so that the
+    // writer waits one chunk at most.
+    static int copyFileNoReplace(SourceHold& from, const QByteArray& to,
                                  const Progress& progress = {});
 
     // The permissions a copy `copy` of `source` is given: the source's, but

@@ -5,6 +5,7 @@
 #include "FileTransfer.h"
 #include "MessageDialog.h"
 #include "ProgressReport.h"
+#include "SourceHold.h"
 
 #include <QCoreApplication>
 #include <QStringList>
@@ -67,8 +68,10 @@ int listFolder(const QByteArray& folder, QList<QByteArray>* names) {
     return error;
 }
 
-bool sameTime(const struct timespec& a, const struct timespec& b) {
-    return a.tv_sec == b.tv_sec && a.tv_nsec == b.tv_nsec;
+// Nothing stands under `path` any more.
+bool isGone(const QByteArray& path) {
+    struct stat st {};
+    return ::lstat(path.constData(), &st) != 0 && (errno == ENOENT || errno == ENOTDIR);
 }
 
 // The path a failed rename is to be blamed on: the target's folder when it is
@@ -214,17 +217,16 @@ bool ShellMove::merge(const QByteArray& sourceFolder, const QByteArray& targetFo
 }
 
 bool ShellMove::adopt(const QByteArray& from, const struct stat& source, const QByteArray& to) {
-    if (!S_ISREG(source.st_mode) ||
-        !FileCheck::isCopyOf(FileSystem::decode(to), FileSystem::decode(from)))
+    if (!S_ISREG(source.st_mode))
         return false;
-    // The source must still be the file just compared, bytes included: its
-    // change time moves with every write.
-    struct stat after {};
-    if (::lstat(from.constData(), &after) != 0 || after.st_dev != source.st_dev ||
-        after.st_ino != source.st_ino || after.st_size != source.st_size ||
-        !sameTime(after.st_mtim, source.st_mtim) || !sameTime(after.st_ctim, source.st_ctim))
+    // The source is held and compared through its descriptor: it must still
+    // be the file first looked at, and the copy's bytes are those of that
+    // very file. One in use is no copy's.
+    SourceHold hold = SourceHold::take(from);
+    if (hold.taken() != SourceHold::Taken::Held || hold.state() != FileCheck::stateOf(source) ||
+        !FileCheck::copyOf(FileSystem::decode(to), hold.descriptor(), hold.state()))
         return false;
-    copied_.append({from, false, source.st_dev, source.st_ino, source.st_size, source.st_mtim});
+    copied_.append({from, Copied::File, hold.state()});
     return true;
 }
 
@@ -305,18 +307,28 @@ bool ShellMove::copyTree(const QByteArray& from, const QByteArray& to) {
         if (::utimensat(AT_FDCWD, to.constData(), times, 0) != 0)
             return fail(to, errno);
     } else if (S_ISREG(st.st_mode)) {
+        // Held from before its bytes are read until the copy stands: a file
+        // that another program is writing is not copied, and one that a writer
+        // asks for meanwhile gives way.
+        SourceHold hold = SourceHold::take(from);
         const qint64 base = bytesDone_;
-        const int error = FileTransfer::copyFileNoReplace(from, to, [this, base, &from](qint64 n) {
-            bytesDone_ = base + n;
-            return tick(from);
-        });
+        int error = hold.taken() == SourceHold::Taken::InUse ? FileSystem::SourceInUse
+                                                              : hold.error();
+        if (hold.taken() == SourceHold::Taken::Held) {
+            error = FileTransfer::copyFileNoReplace(hold, to, [this, base, &from](qint64 n) {
+                bytesDone_ = base + n;
+                return tick(from);
+            });
+        }
         if (error == ECANCELED && cancelled_)
             return fail(from, error);
         if (error != 0)
             return failWith(QStringLiteral("Copie de %1 vers %2 : %3")
                                 .arg(quoted(from), quoted(to), FileSystem::reason(error)));
-        steps_.append({Step::MadeEntry, to});
+        steps_.append({Step::MadeEntry, to, from});
         bytesDone_ = base + st.st_size;
+        copied_.append({from, Copied::File, hold.state()});
+        return true;
     } else {
         if (S_ISLNK(st.st_mode)) {
             QByteArray link;
@@ -329,7 +341,7 @@ bool ShellMove::copyTree(const QByteArray& from, const QByteArray& to) {
             if (::mknod(to.constData(), st.st_mode & (S_IFMT | 07777), st.st_rdev) != 0)
                 return fail(to, errno);
         }
-        steps_.append({Step::MadeEntry, to});
+        steps_.append({Step::MadeEntry, to, from});
         if (!S_ISLNK(st.st_mode)) {
             struct stat made {};
             if (::lstat(to.constData(), &made) != 0)
@@ -341,7 +353,8 @@ bool ShellMove::copyTree(const QByteArray& from, const QByteArray& to) {
         if (::utimensat(AT_FDCWD, to.constData(), times, AT_SYMLINK_NOFOLLOW) != 0)
             return fail(to, errno);
     }
-    copied_.append({from, S_ISDIR(st.st_mode), st.st_dev, st.st_ino, st.st_size, st.st_mtim});
+    copied_.append(
+        {from, S_ISDIR(st.st_mode) ? Copied::Folder : Copied::Other, FileCheck::stateOf(st)});
     return true;
 }
 
@@ -395,21 +408,54 @@ void ShellMove::removeCopiedSources() {
     // Folders come after their contents in this list. An item is removed only
     // when it is still the one that was copied; a folder only when empty.
     for (const Copied& item : std::as_const(copied_)) {
+        if (item.kind != Copied::Folder) {
+            removeCopiedSource(item);
+            continue;
+        }
         struct stat st {};
         if (::lstat(item.path.constData(), &st) != 0) {
             if (errno != ENOENT)
                 leftOver(item.path, FileSystem::reason(errno));
             continue;
         }
-        if (item.folder) {
-            if (::rmdir(item.path.constData()) != 0 && !holdsListedItem(item.path))
-                leftOver(item.path, FileSystem::reason(errno));
-        } else if (st.st_dev != item.device || st.st_ino != item.inode || st.st_size != item.size ||
-                   !sameTime(st.st_mtim, item.modified)) {
-            leftOver(item.path, QStringLiteral("il a changé pendant le déplacement"));
-        } else if (::unlink(item.path.constData()) != 0) {
+        if (::rmdir(item.path.constData()) != 0 && !holdsListedItem(item.path))
             leftOver(item.path, FileSystem::reason(errno));
+    }
+}
+
+void ShellMove::removeCopiedSource(const Copied& item) {
+    FileCheck::Look look = FileCheck::entryLook(item.path, item.state);
+    // A file is held again until it is removed: one that a writer has opened
+    // since its copy is in use.
+    SourceHold hold;
+    if (look == FileCheck::Look::Same && item.kind == Copied::File) {
+        hold = SourceHold::take(item.path);
+        switch (hold.taken()) {
+        case SourceHold::Taken::Held:
+            look = hold.look(item.path, item.state);
+            break;
+        case SourceHold::Taken::InUse:
+            leftOver(item.path, FileSystem::reason(FileSystem::SourceInUse));
+            return;
+        case SourceHold::Taken::Gone:
+            look = FileCheck::Look::Gone;
+            break;
+        case SourceHold::Taken::Failed:
+            leftOver(item.path, FileSystem::reason(hold.error()));
+            return;
         }
+    }
+    switch (look) {
+    case FileCheck::Look::Gone:
+        // Its copy stays: it may be the only one left.
+        break;
+    case FileCheck::Look::Changed:
+        leftOver(item.path, QStringLiteral("il a changé pendant le déplacement"));
+        break;
+    case FileCheck::Look::Same:
+        if (::unlink(item.path.constData()) != 0)
+            leftOver(item.path, FileSystem::reason(errno));
+        break;
     }
 }
 
@@ -441,7 +487,11 @@ bool ShellMove::rollBack() {
             complete = ::rmdir(it->path.constData()) == 0 && complete;
             break;
         case Step::MadeEntry:
-            complete = ::unlink(it->path.constData()) == 0 && complete;
+            // A copy whose source has gone since may be the only one left.
+            if (!it->from.isEmpty() && isGone(it->from))
+                complete = false;
+            else
+                complete = ::unlink(it->path.constData()) == 0 && complete;
             break;
         case Step::Touched:
             ::utimensat(AT_FDCWD, it->path.constData(), it->times, 0);

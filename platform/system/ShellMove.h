@@ -1,5 +1,7 @@
 #pragma once
 
+#include "FileCheck.h"
+
 #include <QByteArray>
 #include <QElapsedTimer>
 #include <QList>
@@ -20,7 +22,11 @@ class ProgressReport;
 // the move is a rename. Across file systems the tree is copied first (contents,
 // folders, permissions, last-write times) and the source is removed only once
 // every item has been copied and written out; a failure or a cancel removes
-// what the move had made and leaves the source whole.
+// what the move had made and leaves the source whole. A file that another
+// program is writing is not moved (see SourceHold): found in use before its
+// copy, the move fails; found in use or changed when its turn to be removed
+// comes, it stays in the source. A copy whose source has gone meanwhile is
+// never removed: it may be the only one left.
 class ShellMove {
 public:
     // Moves `source` so that it stands at `target` (the full path of the item
@@ -41,18 +47,15 @@ private:
         enum Kind { Renamed, MadeFolder, MadeEntry, Touched } kind;
         QByteArray path;      // what was made, where a renamed item now stands, or a folder
                               // that existed and is about to change
-        QByteArray from = {}; // where a renamed item stood
+        QByteArray from = {}; // where a renamed item stood, or what was copied
         struct timespec times[2] = {}; // a touched folder's times before the change
     };
     // A source item that has been copied and is removed at the end, provided
     // it is still the item that was copied.
     struct Copied {
         QByteArray path;
-        bool folder = false;
-        dev_t device = 0;
-        ino_t inode = 0;
-        off_t size = 0;
-        struct timespec modified {};
+        enum Kind { Folder, File, Other } kind = Other;
+        FileCheck::State state; // as copied: a file's as it was held
     };
 
     ShellMove(const QString& source, const QString& target);
@@ -69,6 +72,7 @@ private:
     bool copyTree(const QByteArray& from, const QByteArray& to);
     bool finish();
     void removeCopiedSources();
+    void removeCopiedSource(const Copied& item);
     void leftOver(const QByteArray& path, const QString& reason);
     // A folder that keeps a listed item needs no line of its own.
     bool holdsListedItem(const QByteArray& folder) const;

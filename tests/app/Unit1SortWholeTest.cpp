@@ -7,6 +7,7 @@
 #include "FileSizeLimit.h"
 #include "FileSystem.h"
 #include "FileTransfer.h"
+#include "OtherWriter.h"
 #include "PathText.h"
 #include "RefusingTrash.h"
 #include "SeamGuard.h"
@@ -23,6 +24,7 @@
 #include <algorithm>
 #include <memory>
 #include <optional>
+#include <vector>
 
 #include <csignal>
 #include <cstdio>
@@ -40,6 +42,7 @@ class Unit1SortWholeTest : public SortFixture {
 protected:
     void TearDown() override {
         stopWatching();
+        finishWriters();
         SortFixture::TearDown();
     }
 
@@ -72,12 +75,14 @@ protected:
         return ::stat(FileSystem::encode(path).constData(), &st) == 0 ? st.st_mtim.tv_sec : 0;
     }
 
-    static void append(const QString& path, const QByteArray& bytes) {
-        const int fd = ::open(FileSystem::encode(path).constData(), O_WRONLY | O_APPEND);
-        ASSERT_GE(fd, 0);
-        ASSERT_EQ(::write(fd, bytes.constData(), size_t(bytes.size())), bytes.size());
-        ::close(fd);
+    // Another program appends to the file; it may have to wait until the
+    // sort lets go of it, and is waited for by finishWriters().
+    void append(const QString& path, const QByteArray& bytes) {
+        writers.push_back(OtherWriter::appendOnce(FileSystem::encode(path), bytes));
     }
+    void finishWriters() { writers.clear(); }
+
+    std::vector<OtherWriter> writers;
 
     QString traceLog(const QString& folder) const {
         return folder + "/SORTIVANEPARDATE_LOG/_TRACE.LOG";
@@ -179,7 +184,7 @@ TEST_F(Unit1SortWholeTest, AFileThatChangesOrThatTheTrashRefusesStaysWithoutItsC
         {"changed during its copy", "c.jpg",
          [this](const QString& folder) {
              standInKernel(
-                 [folder, done = false](int in, int out, qint64 length) mutable -> qint64 {
+                 [this, folder, done = false](int in, int out, qint64 length) mutable -> qint64 {
                      char link[64];
                      std::snprintf(link, sizeof link, "/proc/self/fd/%d", in);
                      QByteArray path(4096, '\0');
@@ -194,12 +199,14 @@ TEST_F(Unit1SortWholeTest, AFileThatChangesOrThatTheTrashRefusesStaysWithoutItsC
          false},
         {"changed after its copy", "c.jpg",
          [this](const QString& folder) {
-             at(Step::Copied, 4, [folder](const QString&) { append(folder + "/c.jpg", "+"); });
+             at(Step::Copied, 4,
+                [this, folder](const QString&) { append(folder + "/c.jpg", "+"); });
          },
          false},
         {"changed before its trash", "c.jpg",
          [this](const QString& folder) {
-             at(Step::Trashing, 4, [folder](const QString&) { append(folder + "/c.jpg", "+"); });
+             at(Step::Trashing, 4,
+                [this, folder](const QString&) { append(folder + "/c.jpg", "+"); });
          },
          false},
         {"refused by the trash", longName, [](const QString&) {}, true},
@@ -218,6 +225,7 @@ TEST_F(Unit1SortWholeTest, AFileThatChangesOrThatTheTrashRefusesStaysWithoutItsC
         boxes.shown.clear();
         sortConfirmed(window);
         stopWatching();
+        finishWriters();
 
         const QStringList texts = boxTexts();
         ASSERT_EQ(texts.size(), c.boxed ? 3 : 2) << texts.join(" | ").toStdString();

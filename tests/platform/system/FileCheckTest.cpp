@@ -66,6 +66,9 @@ TEST_F(FileCheckTest, RemovesAnEntryOnlyWhileItIsUnchanged) {
 TEST_F(FileCheckTest, ACopyIsAnotherFileWithTheSameBytesAndTime) {
     const time_t noon = 1700000000;
     tree::writeFile(bytes("original"), "bytes", 0644, noon);
+    const int original = ::open(bytes("original").constData(), O_RDONLY);
+    ASSERT_GE(original, 0);
+    const FileCheck::State originalState = *FileCheck::stateOf(original);
     struct Case {
         const char* name;
         std::function<void(const QByteArray& copy)> make;
@@ -85,15 +88,35 @@ TEST_F(FileCheckTest, ACopyIsAnotherFileWithTheSameBytesAndTime) {
              ASSERT_EQ(::link(bytes("original").constData(), p.constData()), 0);
          },
          false},
+        {"a link to a copy",
+         [&](const QByteArray& p) {
+             tree::writeFile(p + "-target", "bytes", 0644, noon);
+             ASSERT_EQ(::symlink((p + "-target").constData(), p.constData()), 0);
+         },
+         false},
         {"a folder", [&](const QByteArray& p) { tree::makeDir(p); }, false},
         {"nothing", [](const QByteArray&) {}, false},
     };
     for (const Case& c : cases) {
         const QString copy = tmp.path() + "/" + c.name;
         c.make(FileSystem::encode(copy));
-        EXPECT_EQ(FileCheck::isCopyOf(copy, path("original")), c.copy) << c.name;
+        const std::optional<FileCheck::State> state =
+            FileCheck::copyOf(copy, original, originalState);
+        EXPECT_EQ(bool(state), c.copy) << c.name;
+        if (state) {
+            EXPECT_EQ(state, FileCheck::entryStateOf(copy)) << c.name;
+        }
     }
-    EXPECT_FALSE(FileCheck::isCopyOf(path("original"), path("original"))) << "itself";
+    EXPECT_FALSE(FileCheck::copyOf(path("original"), original, originalState)) << "itself";
+
+    // The original changed since it was looked at: no copy of what was held.
+    tree::writeFile(bytes("copy"), "bytes", 0644, noon);
+    const int fd = ::open(bytes("original").constData(), O_WRONLY);
+    ASSERT_EQ(::pwrite(fd, "b", 1, 0), 1);
+    ::close(fd);
+    tree::setTime(bytes("original"), noon);
+    EXPECT_FALSE(FileCheck::copyOf(path("copy"), original, originalState));
+    ::close(original);
 }
 
 } // namespace

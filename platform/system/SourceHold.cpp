@@ -1,0 +1,154 @@
+#include "SourceHold.h"
+
+#include <cerrno>
+#include <csignal>
+#include <ctime>
+#include <fcntl.h>
+#include <mutex>
+#include <sys/resource.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <utility>
+
+namespace {
+
+// Where no lease can be had: a file changed less than this long ago is taken
+// for one still being written.
+constexpr std::int64_t kQuietNanoseconds = 2'000'000'000;
+
+// A file sort holds the files it gathers before the trash (a few hundred) open
+// at once. The usual soft limit of 1024 descriptors leaves that little room
+// beside the toolkit's own, while the hard limit is far higher; it is raised
+// no further than this, as programs this one starts (the file manager) inherit
+// it, and some close every descriptor up to it.
+constexpr rlim_t kOpenFiles = 4096;
+
+void prepareProcess() {
+    // The system tells a lease holder of a break with SIGIO, whose default
+    // action ends the process. This program asks (broken()) instead of
+    // listening, so the signal is ignored: an ignored signal interrupts no
+    // call of any thread, where a handler would. Only while it is left at its
+    // default: whoever set it otherwise wants it. Programs started later
+    // inherit it ignored, which only spares them a signal that would end them.
+    struct sigaction current {};
+    if (::sigaction(SIGIO, nullptr, &current) == 0 && !(current.sa_flags & SA_SIGINFO) &&
+        current.sa_handler == SIG_DFL) {
+        struct sigaction ignore {};
+        ignore.sa_handler = SIG_IGN;
+        sigemptyset(&ignore.sa_mask);
+        ::sigaction(SIGIO, &ignore, nullptr);
+    }
+    struct rlimit files {};
+    if (::getrlimit(RLIMIT_NOFILE, &files) == 0 && files.rlim_cur < kOpenFiles) {
+        files.rlim_cur = files.rlim_max == RLIM_INFINITY ? kOpenFiles
+                                                        : std::min(files.rlim_max, kOpenFiles);
+        ::setrlimit(RLIMIT_NOFILE, &files);
+    }
+}
+
+bool changedJustNow(const FileCheck::State& state) {
+    struct timespec now {};
+    ::clock_gettime(CLOCK_REALTIME, &now);
+    const std::int64_t age = (std::int64_t(now.tv_sec) - state.changedSeconds) * 1'000'000'000 +
+                             (std::int64_t(now.tv_nsec) - state.changedNanoseconds);
+    // A change time ahead of the clock (another machine's, on a network
+    // share) counts as just now.
+    return age < kQuietNanoseconds;
+}
+
+} // namespace
+
+SourceHold SourceHold::take(const QByteArray& path) {
+    static std::once_flag prepared;
+    std::call_once(prepared, prepareProcess);
+
+    SourceHold hold;
+    // O_NONBLOCK: opening a named pipe must not wait for a writer.
+    hold.fd_ = ::open(path.constData(), O_RDONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK);
+    if (hold.fd_ < 0) {
+        hold.error_ = errno;
+        hold.taken_ = hold.error_ == ENOENT || hold.error_ == ENOTDIR ? Taken::Gone : Taken::Failed;
+        return hold;
+    }
+    struct stat st {};
+    if (::fstat(hold.fd_, &st) != 0) {
+        hold.error_ = errno;
+        hold.release();
+        return hold;
+    }
+    // Only a regular file is copied by its bytes; anything else is the
+    // copy's to refuse.
+    if (S_ISREG(st.st_mode)) {
+        if (::fcntl(hold.fd_, F_SETLEASE, F_RDLCK) == 0) {
+            hold.leased_ = true;
+            // Held now: what the descriptor shows can change no more.
+            if (::fstat(hold.fd_, &st) != 0) {
+                hold.error_ = errno;
+                hold.release();
+                return hold;
+            }
+        } else if (errno == EAGAIN) {
+            hold.taken_ = Taken::InUse;
+            hold.release();
+            return hold;
+        }
+    }
+    hold.state_ = FileCheck::stateOf(st);
+    if (S_ISREG(st.st_mode) && !hold.leased_ && changedJustNow(hold.state_)) {
+        hold.taken_ = Taken::InUse;
+        hold.release();
+        return hold;
+    }
+    hold.taken_ = Taken::Held;
+    return hold;
+}
+
+SourceHold::~SourceHold() {
+    release();
+}
+
+SourceHold::SourceHold(SourceHold&& other) noexcept
+    : taken_(other.taken_), error_(other.error_), fd_(std::exchange(other.fd_, -1)),
+      leased_(std::exchange(other.leased_, false)), broken_(other.broken_), state_(other.state_) {}
+
+SourceHold& SourceHold::operator=(SourceHold&& other) noexcept {
+    if (this != &other) {
+        release();
+        taken_ = other.taken_;
+        error_ = other.error_;
+        fd_ = std::exchange(other.fd_, -1);
+        leased_ = std::exchange(other.leased_, false);
+        broken_ = other.broken_;
+        state_ = other.state_;
+    }
+    return *this;
+}
+
+bool SourceHold::broken() {
+    if (!leased_ || broken_)
+        return broken_;
+    if (::fcntl(fd_, F_GETLEASE) == F_RDLCK)
+        return false;
+    // A writer waits on this lease: let it go now rather than at the close.
+    broken_ = true;
+    ::fcntl(fd_, F_SETLEASE, F_UNLCK);
+    return true;
+}
+
+FileCheck::Look SourceHold::look(const QByteArray& path, const FileCheck::State& expected) {
+    const FileCheck::Look look = FileCheck::look(path, expected);
+    if (look != FileCheck::Look::Same)
+        return look;
+    if (fd_ < 0 || broken() || FileCheck::stateOf(fd_) != expected)
+        return FileCheck::Look::Changed;
+    return FileCheck::Look::Same;
+}
+
+void SourceHold::release() {
+    if (fd_ >= 0)
+        ::close(fd_);
+    fd_ = -1;
+    leased_ = false;
+}

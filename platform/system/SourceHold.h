@@ -1,0 +1,77 @@
+#pragma once
+
+#include "FileCheck.h"
+
+#include <QByteArray>
+
+// A file that is about to be copied and then to leave its place (to the trash,
+// or removed once a move has copied it), held from before its bytes are read
+// until it is gone, so that a file another program is still writing is never
+// taken for a whole one.
+//
+// - take() opens the file read-only, links followed, and asks the system for a
+//   read lease on it. The system refuses the lease while any process, this one
+//   included, holds the file open for writing, however idle that writer is:
+//   the file is in use, and nothing may be copied.
+// - Once granted, a process that opens the file for writing, or cuts it, waits
+//   until the lease is let go. broken() then answers true and lets go at once,
+//   so the writer goes on; a copy that asks between its chunks holds a writer
+//   up for one chunk at most. The system takes the lease back by itself after
+//   its lease-break time (45 s by default): broken() answers true then too.
+//   A rename, into the trash for instance, breaks no lease.
+// - Where no lease can be had (a file of another owner, for which the system
+//   asks a privilege this program lacks; a file system without leases, such as
+//   a network or FUSE mount; leases switched off), the file is in use when its
+//   change time is less than two seconds old as it is taken, and its state is
+//   the only guard from then on: a writer that is idle longer goes unseen.
+// - state() is the file as its descriptor shows it once held; the copy reads
+//   those bytes, and the file may leave its place only while look() finds its
+//   path naming it still in that state, the lease unbroken.
+// - A lease break never ends nor disturbs the program: see SourceHold.cpp.
+// - The descriptor, and the lease with it, go with the object.
+class SourceHold {
+public:
+    enum class Taken {
+        Held,  // open, leased or quiet: ready to be copied
+        InUse, // another program has it open for writing, or changed it just now
+        Gone,  // nothing stands under that name
+        Failed // any other refusal: error() tells which
+    };
+
+    static SourceHold take(const QByteArray& path);
+
+    SourceHold() = default;
+    ~SourceHold();
+    SourceHold(SourceHold&& other) noexcept;
+    SourceHold& operator=(SourceHold&& other) noexcept;
+    SourceHold(const SourceHold&) = delete;
+    SourceHold& operator=(const SourceHold&) = delete;
+
+    Taken taken() const { return taken_; }
+    int error() const { return error_; }
+    // The open file, read-only; -1 unless held.
+    int descriptor() const { return fd_; }
+    const FileCheck::State& state() const { return state_; }
+    bool leased() const { return leased_; }
+
+    // True once a writer has asked for the file since it was leased; the lease
+    // is let go at once. Never true without a lease.
+    bool broken();
+
+    // Whether `path` still names the held file as it was held (`expected`:
+    // state() unless told otherwise), links followed: Gone when it names
+    // nothing, Changed when the lease broke or the file is another or changed.
+    FileCheck::Look look(const QByteArray& path, const FileCheck::State& expected);
+    FileCheck::Look look(const QByteArray& path) { return look(path, state_); }
+
+    // Closes the file, and lets the lease go with it.
+    void release();
+
+private:
+    Taken taken_ = Taken::Failed;
+    int error_ = 0;
+    int fd_ = -1;
+    bool leased_ = false;
+    bool broken_ = false;
+    FileCheck::State state_;
+};
