@@ -2,6 +2,7 @@
 
 #include "AppControl.h"
 #include "FileSystem.h"
+#include "OtherWriter.h"
 #include "QtPrinters.h"
 #include "TreeFixture.h"
 
@@ -218,4 +219,30 @@ TEST_F(Unit1AutoTest, ASwitchMadeDuringARunStands) {
     EXPECT_EQ(boxes.shown.size(), 2);
     EXPECT_EQ(boxes.shown.value(1).text, "Interruption utilisateur");
     EXPECT_EQ(mode(window), On);
+}
+
+TEST_F(Unit1AutoTest, AFileInUseIsSortedByTheTickAfterItsWriterClosesIt) {
+    // The program's own files, which no sort takes, bring the count over four
+    // beside a file that another program is writing.
+    drop({"sortivanepardate1", "sortivanepardate2", "sortivanepardate3", "sortivanepardate4"});
+    const QByteArray movie = FileSystem::encode(inbox + "/movie.mp4");
+    const time_t march = QDateTime(QDate(2024, 3, 7), QTime(12, 0)).toSecsSinceEpoch();
+    OtherWriter writer(movie);
+    writer.write(QByteArray(64 << 10, 'm'));
+    tree::setTime(movie, march);
+    TForm1& window = startInAutomaticMode();
+    tick(window);
+    EXPECT_TRUE(sorted().isEmpty()) << "no cut copy";
+    EXPECT_TRUE(tree::exists(movie));
+    EXPECT_EQ(mode(window), On) << "the mode waits for the file";
+
+    writer.write(QByteArray(64 << 10, 'n'));
+    writer.close();
+    tree::setTime(movie, march);
+    tick(window);
+    EXPECT_EQ(sorted(), QStringList{"movie.mp4"});
+    EXPECT_EQ(tree::readAll(FileSystem::encode(inbox + "/2024/movie.mp4")).size(), 128 << 10);
+    EXPECT_FALSE(tree::exists(movie));
+    EXPECT_EQ(mode(window), On);
+    EXPECT_TRUE(boxes.shown.isEmpty());
 }

@@ -485,3 +485,97 @@ TEST_F(Unit1SortWholeTest, TheNextSortRemovesWhatACopyCutShortLeftHiddenInItsFol
     EXPECT_EQ(tree::readAll(year + "/.sortivane-notes"), "notes");
     EXPECT_EQ(tree::readAll(year + "/.sortivane-abc"), "abc");
 }
+
+TEST_F(Unit1SortWholeTest, AFileAnotherProgramIsWritingIsPassedOverWithoutAWord) {
+    put(inbox, Six, Day);
+    // A download under way: written in parts, open all along, and idle for
+    // longer than the whole sort.
+    const QString growing = inbox + "/g.jpg";
+    OtherWriter writer(FileSystem::encode(growing));
+    writer.write(QByteArray(256 << 10, 'g'));
+    ASSERT_TRUE(setModified(growing, QDateTime(Day, QTime(12, 0))));
+    TForm1& window = startOn(inbox);
+    boxes.shown.clear();
+    sortConfirmed(window);
+    writer.write(QByteArray(256 << 10, 'h'));
+    writer.close();
+
+    EXPECT_EQ(boxTexts(), (QStringList{question("ANNEE ", 7, inbox), SummaryText(6, 1)}));
+    expectSorted(inbox, Six);
+    EXPECT_EQ(readText(growing).size(), 512 << 10) << "whole, in its place";
+    EXPECT_FALSE(tree::exists(FileSystem::encode(inbox + "/2024/g.jpg"))) << "no cut copy";
+    EXPECT_TRUE(trashedFrom(growing).isEmpty());
+    expectLogged(inbox, "g.jpg", false);
+}
+
+TEST_F(Unit1SortWholeTest, ACopyWhoseSourceHasGoneIsKept) {
+    using Step = CopiedFiles::Step;
+    struct Case {
+        const char* name;
+        Step step;
+    };
+    // Another program takes c.jpg away (the fourth file the walk copies and
+    // sends to the trash): its copy may be the only one left.
+    const Case cases[] = {{"gone after its copy", Step::Copied}, {"gone before its trash", Step::Trashing}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const QString folder = root + "/" + c.name;
+        ASSERT_TRUE(QDir(root).mkpath(c.name));
+        put(folder, Six, Day);
+        TForm1& window = startOn(folder);
+        const QByteArray away = FileSystem::encode(root + "/" + c.name + ".taken");
+        at(c.step, 4, [&](const QString&) {
+            ASSERT_EQ(::rename(FileSystem::encode(folder + "/c.jpg").constData(), away.constData()),
+                      0);
+        });
+        boxes.shown.clear();
+        sortConfirmed(window);
+        stopWatching();
+
+        QStringList others = Six;
+        others.removeAll("c.jpg");
+        EXPECT_EQ(boxTexts(), (QStringList{question("ANNEE ", 6, folder), SummaryText(5, 1)}));
+        EXPECT_EQ(readText(folder + "/2024/c.jpg"), "c.jpg");
+        expectSorted(folder, others);
+        EXPECT_TRUE(trashedFrom(folder + "/c.jpg").isEmpty());
+        expectLogged(folder, "c.jpg", false);
+    }
+}
+
+TEST_F(Unit1SortWholeTest, WithoutALeaseAFileChangedInTheLastTwoSecondsIsPassedOver) {
+    if (::geteuid() != 0)
+        GTEST_SKIP() << "a file of another owner needs root to be made";
+    // The user's working folder and trash, holding files of root's: the user
+    // may sort them, but gets no lease on them.
+    const QByteArray trash = qgetenv("XDG_DATA_HOME") + "/Trash";
+    ASSERT_TRUE(QDir().mkpath(QString::fromLocal8Bit(trash + "/files")));
+    ASSERT_TRUE(QDir().mkpath(QString::fromLocal8Bit(trash + "/info")));
+    // Both reachable by the user, as they are on a desktop: the private home
+    // and the test's folder are the only ones on the way that are closed.
+    const QByteArray home = qgetenv("HOME");
+    ASSERT_TRUE(trash.startsWith(home + '/'));
+    for (QByteArray folder = FileSystem::parentOf(trash); folder.startsWith(home);
+         folder = FileSystem::parentOf(folder)) {
+        ASSERT_EQ(::chmod(folder.constData(), 0711), 0);
+    }
+    ASSERT_EQ(::chmod(FileSystem::encode(root).constData(), 0711), 0);
+    {
+        Unprivileged handOver({FileSystem::encode(inbox), trash});
+        if (!handOver.ok())
+            GTEST_SKIP() << "cannot drop privileges";
+    }
+    put(inbox, {"old.jpg"}, Day);
+    ::usleep(2200 * 1000);
+    put(inbox, {"new.jpg"}, Day);
+    TForm1& window = startOn(inbox);
+    {
+        Unprivileged user({});
+        ASSERT_TRUE(user.ok());
+        sortConfirmed(window);
+    }
+
+    EXPECT_EQ(boxTexts(), (QStringList{question("ANNEE ", 2, inbox), SummaryText(1, 1)}));
+    expectSorted(inbox, {"old.jpg"});
+    EXPECT_EQ(readText(inbox + "/new.jpg"), "new.jpg");
+    EXPECT_FALSE(tree::exists(FileSystem::encode(inbox + "/2024/new.jpg")));
+}

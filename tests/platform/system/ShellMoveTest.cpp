@@ -3,6 +3,7 @@
 #include "DialogRecorder.h"
 #include "FileSystem.h"
 #include "FileTransfer.h"
+#include "OtherWriter.h"
 #include "ProgressReport.h"
 #include "SeamGuard.h"
 #include "TreeFixture.h"
@@ -17,6 +18,7 @@
 #include <csignal>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <set>
 #include <sys/wait.h>
 
@@ -147,11 +149,44 @@ private:
     bool cancelled_ = false;
 };
 
-// What a download still being written does to a file while it is copied.
-void growByOneByte(const QByteArray& path) {
-    const int fd = ::open(path.constData(), O_WRONLY | O_APPEND);
-    EXPECT_EQ(::write(fd, "+", 1), 1);
+// What a download still being written does to a file: another program adds
+// a byte, as soon as the move lets go of the file if it holds it.
+OtherWriter growByOneByte(const QByteArray& path) {
+    return OtherWriter::appendOnce(path, "+");
+}
+
+// Rewritten in place by another program, its size kept and its last-write
+// time put back: only its change time tells.
+void rewriteInPlace(const QByteArray& path) {
+    struct stat st {};
+    ASSERT_EQ(::stat(path.constData(), &st), 0);
+    const int fd = ::open(path.constData(), O_WRONLY | O_CLOEXEC);
+    ASSERT_GE(fd, 0) << errno;
+    ASSERT_EQ(::pwrite(fd, "X", 1, 0), 1);
     ::close(fd);
+    const struct timespec times[2] = {st.st_atim, st.st_mtim};
+    ASSERT_EQ(::utimensat(AT_FDCWD, path.constData(), times, 0), 0);
+}
+
+// The names of `folder` in the order a walk of it meets them.
+QList<QByteArray> walkOrder(const QByteArray& folder) {
+    QList<QByteArray> names;
+    if (DIR* dir = ::opendir(folder.constData())) {
+        while (const dirent* entry = ::readdir(dir)) {
+            const QByteArray name(entry->d_name);
+            if (name != "." && name != "..")
+                names << name;
+        }
+        ::closedir(dir);
+    }
+    return names;
+}
+
+// A folder of five small files, each holding its own name.
+void buildFlat(const QByteArray& base) {
+    tree::makeDir(base);
+    for (const char* name : {"1.txt", "2.txt", "3.txt", "4.txt", "5.txt"})
+        tree::writeFile(base + '/' + name, name, 0644, kSpring2013);
 }
 
 } // namespace
@@ -387,19 +422,22 @@ TEST_F(ShellMoveTest, AFailedCopyIsUndoneAndLeavesTheTargetAsItWas) {
     ShellMove::setProgressDelay(0);
     const QByteArray big = source + "/sub/big.bin";
     int lastFigure = -1;
-    ProgressWatcher watcher([&big, &lastFigure](ProgressWatcher& dialog) {
+    std::optional<OtherWriter> writer;
+    ProgressWatcher watcher([&big, &lastFigure, &writer](ProgressWatcher& dialog) {
         if (!dialog.labelText().contains(QStringLiteral("big.bin")))
             return false;
         const bool rising = lastFigure >= 0 && dialog.figure() > lastFigure;
         lastFigure = dialog.figure();
         if (!rising)
             return false;
-        growByOneByte(big);
+        writer.emplace(growByOneByte(big));
         return true;
     });
     DialogRecorder recorder;
     recorder.answer(mrYes);
     EXPECT_FALSE(move(source, target));
+    ASSERT_TRUE(writer);
+    writer->close();
 
     EXPECT_EQ(tree::snapshot(target), targetBefore);
     tree::Snapshot sourceAfter = tree::snapshot(source);
@@ -486,35 +524,107 @@ TEST_F(ShellMoveTest, ALongMoveShowsItsProgressAndCanBeCancelled) {
     EXPECT_FALSE(watcher.open) << "the progress window stayed open";
 }
 
-TEST_F(ShellMoveTest, AnItemThatChangedSinceItWasCopiedStaysInTheSource) {
+TEST_F(ShellMoveTest, AFileThatChangedSinceItWasCopiedStaysInTheSource) {
+    const QByteArray other = otherFileSystem();
+    if (other.isEmpty())
+        GTEST_SKIP() << "no second file system";
+    struct Case {
+        const char* name;
+        std::function<void(const QByteArray& path)> change;
+    };
+    const Case cases[] = {
+        {"grown by a byte", [](const QByteArray& path) { growByOneByte(path).close(); }},
+        {"rewritten, same size, time put back", rewriteInPlace},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const QByteArray source = root + "/" + c.name;
+        const QByteArray target = other + "/" + c.name;
+        buildFlat(source);
+        // The first file the walk copies changes when the walk reaches the
+        // last, long after its own copy.
+        const QList<QByteArray> order = walkOrder(source);
+        const QByteArray changed = source + '/' + order.first();
+        const QByteArray before = tree::readAll(changed);
+        ShellMove::setProgressDelay(0);
+        ProgressWatcher watcher([&](ProgressWatcher& dialog) {
+            if (!dialog.labelText().endsWith(shown(source + '/' + order.last())))
+                return false;
+            c.change(changed);
+            return true;
+        });
+        DialogRecorder recorder;
+        EXPECT_FALSE(move(source, target));
+
+        // Everything else went; the changed file and the folder holding it stay.
+        EXPECT_EQ(tree::names(source), QList<QByteArray>{order.first()});
+        EXPECT_NE(tree::readAll(changed), before);
+        EXPECT_EQ(tree::readAll(target + '/' + order.first()), before);
+        EXPECT_EQ(tree::names(target).size(), 5);
+        ASSERT_EQ(recorder.shown.size(), 1);
+        EXPECT_EQ(recorder.shown[0].caption, "Erreur");
+        const QString text = recorder.shown[0].text;
+        EXPECT_TRUE(text.contains(
+            QStringLiteral("\"%1\" : il a changé pendant le déplacement").arg(shown(changed))))
+            << text.toStdString();
+        EXPECT_FALSE(text.contains(shown(source) + "\" :"))
+            << "a folder kept for a listed item needs no line";
+    }
+}
+
+TEST_F(ShellMoveTest, AFileThatAnotherProgramIsWritingIsNotMoved) {
     const QByteArray other = otherFileSystem();
     if (other.isEmpty())
         GTEST_SKIP() << "no second file system";
     const QByteArray source = root + "/source";
-    buildSample(source);
+    buildFlat(source);
+    // Opened for writing a while ago, idle since.
+    OtherWriter writer(source + "/3.txt");
+    const tree::Snapshot before = tree::snapshot(source);
+    DialogRecorder recorder;
+    EXPECT_FALSE(move(source, other + "/source"));
+    writer.close();
+
+    EXPECT_EQ(tree::snapshot(source), before);
+    EXPECT_TRUE(tree::names(other).isEmpty());
+    ASSERT_EQ(recorder.shown.size(), 1);
+    const QString text = recorder.shown[0].text;
+    EXPECT_TRUE(text.contains(FileSystem::reason(FileSystem::SourceInUse))) << text.toStdString();
+    EXPECT_TRUE(text.contains(shown(source + "/3.txt"))) << text.toStdString();
+    EXPECT_TRUE(text.endsWith(QStringLiteral("Rien n'a été déplacé."))) << text.toStdString();
+}
+
+TEST_F(ShellMoveTest, AnUndoneMoveKeepsTheCopyOfAFileWhoseSourceHasGone) {
+    const QByteArray other = otherFileSystem();
+    if (other.isEmpty())
+        GTEST_SKIP() << "no second file system";
+    const QByteArray source = root + "/source";
+    const QByteArray target = other + "/source";
+    buildFlat(source);
+    // Once a file is copied, another program takes it away; then the move
+    // fails on the file it is about to copy, whose name has been taken.
+    const QList<QByteArray> order = walkOrder(source);
+    const QByteArray taken = source + '/' + order[0];
     ShellMove::setProgressDelay(0);
-    const QByteArray big = source + "/sub/big.bin";
-    ProgressWatcher watcher([&big](ProgressWatcher& dialog) {
-        if (!dialog.labelText().contains(QStringLiteral("big.bin")))
+    ProgressWatcher watcher([&](ProgressWatcher& dialog) {
+        if (!dialog.labelText().endsWith(shown(source + '/' + order[1])))
             return false;
-        growByOneByte(big);
+        EXPECT_EQ(::rename(taken.constData(), (root + "/elsewhere").constData()), 0);
+        ::unlink((root + "/elsewhere").constData());
+        tree::writeFile(target + '/' + order[1], "theirs");
         return true;
     });
     DialogRecorder recorder;
-    EXPECT_FALSE(move(source, other + "/source"));
+    EXPECT_FALSE(move(source, target));
 
-    // Everything else went; the changed file and the folders holding it stay.
-    const tree::Snapshot left = tree::snapshot(source);
-    EXPECT_EQ(left.size(), 2u);
-    EXPECT_EQ(left.count("sub/big.bin"), 1u);
-    EXPECT_EQ(tree::readAll(big), tree::readAll(other + "/source/sub/big.bin"));
+    EXPECT_EQ(tree::readAll(target + '/' + order[0]), order[0]) << "it may be the only copy left";
     ASSERT_EQ(recorder.shown.size(), 1);
-    EXPECT_EQ(recorder.shown[0].caption, "Erreur");
-    EXPECT_TRUE(recorder.shown[0].text.contains(
-        QStringLiteral("\"%1\" : il a changé pendant le déplacement").arg(shown(big))))
+    EXPECT_TRUE(recorder.shown[0].text.endsWith(
+        QStringLiteral("Le déplacement n'a pas pu être entièrement défait : vérifiez \"%1\" et "
+                       "\"%2\".")
+            .arg(shown(source), shown(target))))
         << recorder.shown[0].text.toStdString();
-    EXPECT_FALSE(recorder.shown[0].text.contains(shown(source + "/sub\" :")))
-        << "a folder kept for a listed item needs no line";
+    EXPECT_EQ(tree::names(source).size(), 4);
 }
 
 TEST_F(ShellMoveTest, ACancelledMergePutsEverythingBack) {
