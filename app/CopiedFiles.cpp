@@ -70,10 +70,11 @@ CopiedFiles::Copy CopiedFiles::copy(const QString& Source, const QString& Name,
     const bool made = error == 0;
     // Another file holding the source's bytes and time: the copy of a sort
     // cut short, whose work this one finishes.
-    const std::optional<FileCheck::State> copyState =
-        made ? FileCheck::entryStateOf(target)
-        : error == EEXIST ? FileCheck::copyOf(target, hold->descriptor(), hold->state())
-                          : std::nullopt;
+    std::optional<FileCheck::State> copyState;
+    if (made)
+        copyState = FileCheck::entryStateOf(target);
+    else if (error == EEXIST)
+        copyState = FileCheck::copyOf(target, hold->descriptor(), hold->state());
     if (!copyState)
         return made ? Copy::Changed : Copy::Failed;
 

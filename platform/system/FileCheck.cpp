@@ -50,8 +50,8 @@ bool regularState(int fd, struct stat* st) {
     return fd >= 0 && ::fstat(fd, st) == 0 && S_ISREG(st->st_mode);
 }
 
-FileCheck::Look lookAt(const std::optional<FileCheck::State>& now,
-                       const FileCheck::State& expected, int error) {
+FileCheck::Look lookAt(const std::optional<FileCheck::State>& now, const FileCheck::State& expected,
+                       int error) {
     if (!now)
         return error == ENOENT || error == ENOTDIR ? FileCheck::Look::Gone
                                                    : FileCheck::Look::Changed;

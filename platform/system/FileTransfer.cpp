@@ -332,7 +332,8 @@ int copyOpenFile(int in, const QByteArray& to, const FileTransfer::Progress& pro
         return S_ISDIR(before.st_mode) ? EISDIR : EINVAL;
     ::fcntl(in, F_SETFL, ::fcntl(in, F_GETFL) & ~O_NONBLOCK);
 
-    int error = ::lseek(in, 0, SEEK_SET) == 0 ? copyThroughUnnamed(in, before, to, progress) : errno;
+    int error =
+        ::lseek(in, 0, SEEK_SET) == 0 ? copyThroughUnnamed(in, before, to, progress) : errno;
     if (error == kNoUnnamed)
         error = ::lseek(in, 0, SEEK_SET) == 0 ? copyThroughNamed(in, before, to, progress) : errno;
     return error;

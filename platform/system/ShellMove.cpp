@@ -312,8 +312,8 @@ bool ShellMove::copyTree(const QByteArray& from, const QByteArray& to) {
         // asks for meanwhile gives way.
         SourceHold hold = SourceHold::take(from);
         const qint64 base = bytesDone_;
-        int error = hold.taken() == SourceHold::Taken::InUse ? FileSystem::SourceInUse
-                                                              : hold.error();
+        int error =
+            hold.taken() == SourceHold::Taken::InUse ? FileSystem::SourceInUse : hold.error();
         if (hold.taken() == SourceHold::Taken::Held) {
             error = FileTransfer::copyFileNoReplace(hold, to, [this, base, &from](qint64 n) {
                 bytesDone_ = base + n;

@@ -42,8 +42,8 @@ void prepareProcess() {
     }
     struct rlimit files {};
     if (::getrlimit(RLIMIT_NOFILE, &files) == 0 && files.rlim_cur < kOpenFiles) {
-        files.rlim_cur = files.rlim_max == RLIM_INFINITY ? kOpenFiles
-                                                        : std::min(files.rlim_max, kOpenFiles);
+        files.rlim_cur =
+            files.rlim_max == RLIM_INFINITY ? kOpenFiles : std::min(files.rlim_max, kOpenFiles);
         ::setrlimit(RLIMIT_NOFILE, &files);
     }
 }

@@ -516,7 +516,8 @@ TEST_F(Unit1SortWholeTest, ACopyWhoseSourceHasGoneIsKept) {
     };
     // Another program takes c.jpg away (the fourth file the walk copies and
     // sends to the trash): its copy may be the only one left.
-    const Case cases[] = {{"gone after its copy", Step::Copied}, {"gone before its trash", Step::Trashing}};
+    const Case cases[] = {{"gone after its copy", Step::Copied},
+                          {"gone before its trash", Step::Trashing}};
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         const QString folder = root + "/" + c.name;

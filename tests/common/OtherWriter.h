@@ -13,10 +13,10 @@
 #include <cerrno>
 #include <cstring>
 #include <ctime>
-#include <utility>
 #include <fcntl.h>
 #include <sys/wait.h>
 #include <unistd.h>
+#include <utility>
 
 class OtherWriter {
 public:
@@ -25,7 +25,8 @@ public:
     // written.
     explicit OtherWriter(const QByteArray& path) {
         start([path](int commands, int answers) {
-            const int fd = ::open(path.constData(), O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC, 0644);
+            const int fd =
+                ::open(path.constData(), O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC, 0644);
             if (fd < 0)
                 ::_exit(2);
             answer(answers, 'o');
@@ -36,7 +37,8 @@ public:
                 char buffer[65536];
                 while (n > 0) {
                     const qint64 part = n < qint64(sizeof buffer) ? n : qint64(sizeof buffer);
-                    if (!readFully(commands, buffer, part) || ::write(fd, buffer, size_t(part)) != part)
+                    if (!readFully(commands, buffer, part) ||
+                        ::write(fd, buffer, size_t(part)) != part)
                         ::_exit(3);
                     n -= part;
                 }
@@ -73,7 +75,8 @@ public:
             if (out < 0 || ::write(out, bytes.constData(), size_t(bytes.size())) != bytes.size())
                 ::_exit(2);
             ::close(out);
-            const qint64 ms = (end.tv_sec - begin.tv_sec) * 1000 + (end.tv_nsec - begin.tv_nsec) / 1000000;
+            const qint64 ms =
+                (end.tv_sec - begin.tv_sec) * 1000 + (end.tv_nsec - begin.tv_nsec) / 1000000;
             char size[8];
             memcpy(size, &ms, sizeof size);
             [[maybe_unused]] const ssize_t sent = ::write(answers, size, sizeof size);
@@ -84,8 +87,7 @@ public:
 
     OtherWriter(OtherWriter&& other) noexcept
         : child_(std::exchange(other.child_, -1)), commands_(std::exchange(other.commands_, -1)),
-          answers_(std::exchange(other.answers_, -1)), openMs_(other.openMs_),
-          once_(other.once_) {}
+          answers_(std::exchange(other.answers_, -1)), openMs_(other.openMs_), once_(other.once_) {}
     OtherWriter& operator=(OtherWriter&&) = delete;
     OtherWriter(const OtherWriter&) = delete;
     ~OtherWriter() { close(); }

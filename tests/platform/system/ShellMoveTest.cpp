@@ -533,7 +533,10 @@ TEST_F(ShellMoveTest, AFileThatChangedSinceItWasCopiedStaysInTheSource) {
         std::function<void(const QByteArray& path)> change;
     };
     const Case cases[] = {
-        {"grown by a byte", [](const QByteArray& path) { growByOneByte(path).close(); }},
+        {"grown by a byte",
+         [](const QByteArray& path) {
+             growByOneByte(path).close();
+         }},
         {"rewritten, same size, time put back", rewriteInPlace},
     };
     for (const Case& c : cases) {
