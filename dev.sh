@@ -15,7 +15,7 @@ PACKAGES=(
     qt6-translations-l10n adwaita-icon-theme
     libpcre2-dev libglib2.0-dev
     libgtest-dev libgmock-dev libbenchmark-dev
-    xvfb xauth
+    xvfb xauth strace
 )
 BUILD_DIR=${BUILD_DIR:-build}
 case "$BUILD_DIR" in

@@ -1,212 +1,127 @@
-// Speed of the file sort, run through the real window offscreen with every box
-// answered, against a bare loop that does only the file work a sort cannot
-// avoid, in plain system calls (find each file's year, copy it into the year
-// folder in the kernel, send the source to the trash).
+// Speed of the sorts and the flatten, run through the real window offscreen
+// with every box answered, each against a loop in plain system calls that
+// does the work it cannot avoid.
 //
 // Scenarios:
 //   - 1,000 and 10,000 small files with varied last-write times, logs off and
-//     on, and the bare loop;
+//     on, against the bare loop (find each file's year, copy it into the year
+//     folder in the kernel, send the source to the trash) and, with logs on,
+//     against the same work done by a plain loop (stat, mkdir -p, the copy,
+//     the trash, a line appended to each of two logs);
 //   - a next import: 10,000 files whose camera names already have their
 //     sections in a tidied "_TRACE.LOG" of earlier sorts;
-//   - a camera card: 100 files of 20 MB.
+//   - a camera card: 100 files of 20 MB;
+//   - the folder sort of 2,000 sub-folders, logs on, against a loop of mkdir
+//     and renameat2;
+//   - the flatten of 10,000 files in a tree of 100 folders, against a loop of
+//     renames.
 //
-// Each run happens in a child process of its own, on a fresh folder and with a
-// fresh trash (XDG_DATA_HOME), since the trash slows down as names clash in it.
-// The figures go to standard output. Options: --quick (a tenth of the files),
-// --repeat N (best of N runs), --only NAME (the one run of that name).
-#include "AppControl.h"
+// Each run is a process of its own, on a fresh folder made before it starts
+// and with a fresh trash and home (XDG_DATA_HOME, HOME), since the trash slows
+// down as names clash in it. The file sort with logs on also runs under
+// "strace -f -c" at both sizes: the difference of the two counts per file is
+// the system calls each sorted file costs. The peak memory of each run is its
+// process's high-water resident size; the growth per file is the difference
+// between the two sizes. The figures go to standard output. Options: --quick
+// (a tenth of the items), --repeat N (best of N runs), --only NAME (the one
+// run of that name), --no-strace.
+#include "BenchWork.h"
 #include "CommandLine.h"
 #include "DirectorySearch.h"
-#include "FileSystem.h"
-#include "FolderRules.h"
 #include "MessageDialog.h"
-#include "RecycleBin.h"
 #include "ShellOpen.h"
-#include "SortLogs.h"
-#include "SortRules.h"
 #include "Unit1.h"
-#include "tovu_DIR.h"
-#include "tovu_ini.h"
 
 #include <QAction>
 #include <QApplication>
+#include <QCheckBox>
 #include <QElapsedTimer>
+#include <QTabWidget>
 
 #include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
+#include <fstream>
+#include <map>
+#include <sstream>
 #include <string>
 #include <vector>
 
-#include <dirent.h>
-#include <fcntl.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 namespace {
 
-enum class Kind { Sort, Bare, NextImport };
+enum class Kind {
+    Sort,
+    Bare,
+    NextImport,
+    SameWork,
+    FolderSort,
+    BareFolders,
+    Flatten,
+    BareFlatten
+};
 
 struct Run {
     std::string name;
     Kind kind = Kind::Sort;
-    int files = 0;
-    qint64 bytes = 0; // size of each file
+    int items = 0;
+    qint64 bytes = 100; // size of each file
     bool logs = false;
+    bool traced = false; // under strace, for its system calls
 };
 
-// --- In the child: the folder, the runs ------------------------------------
+// --- In the child: one run on a folder made beforehand -----------------------
 
-// Names as a camera writes them, repeating from card to card.
-QString cameraName(int i) {
-    return QStringLiteral("IMG_%1.JPG").arg(i, 4, 10, QLatin1Char('0'));
-}
-
-// The i-th file's last-write time: spread over ten years, noon local time.
-QDateTime lastWrite(int i) {
-    return QDateTime(QDate(2015 + i % 10, 1 + (i / 10) % 12, 1 + (i / 120) % 28), QTime(12, 0));
-}
-
-bool makeFiles(const QString& folder, int count, qint64 bytes) {
-    std::vector<char> block(size_t(std::min<qint64>(bytes, 1 << 20)));
-    for (int i = 0; i < count; ++i) {
-        const QByteArray path = FileSystem::encode(folder + QLatin1Char('/') + cameraName(i));
-        const int fd = ::open(path.constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0644);
-        if (fd < 0)
-            return false;
-        // Distinct, non-zero content, so that nothing is sparse or alike.
-        std::fill(block.begin(), block.end(), char('A' + i % 26));
-        for (qint64 left = bytes; left > 0;) {
-            const qint64 n = std::min<qint64>(left, qint64(block.size()));
-            if (FileSystem::writeAll(fd, block.data(), n) != 0) {
-                ::close(fd);
-                return false;
-            }
-            left -= n;
-        }
-        const struct timespec times[2] = {{0, UTIME_OMIT},
-                                          {time_t(lastWrite(i).toSecsSinceEpoch()), 0}};
-        ::futimens(fd, times);
-        ::close(fd);
-    }
-    return true;
-}
-
-// The logs of two earlier imports of the same names, tidied as a close leaves
-// them: in the trace, one section per name with the two earlier dates.
-void makeEarlierLogs(const QString& folder, int count) {
-    const QString logs = LogFolderOf(folder);
-    CreateDir(logs);
-    const QLocale locale = QLocale::system();
-    const QDate earlier[] = {QDate(2023, 2, 1), QDate(2023, 6, 15)};
-    QByteArray trace;
-    QByteArray journal;
-    for (const QDate& day : earlier) {
-        journal += "[" + JournalDate(day, locale).toUtf8() + "]\r\n";
-        for (int i = 0; i < count; ++i)
-            journal += cameraName(i).toUtf8() + "=.JPG\r\n";
-    }
-    for (int i = count - 1; i >= 0; --i) {
-        trace += "[" + TraceSection(cameraName(i)).toUtf8() + "]\r\n";
-        for (const QDate& day : earlier)
-            trace += ShortDate(day, locale).toUtf8() + "=/home/user/Photos/" +
-                     QByteArray::number(day.year()) + "\r\n";
-    }
-    for (const auto& [name, text] : {std::pair{TraceLogName, trace}, {JournalLogName, journal}}) {
-        const QByteArray path = FileSystem::encode(logs + name);
-        const int fd = ::open(path.constData(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
-        FileSystem::writeAll(fd, text.constData(), text.size());
-        ::close(fd);
-    }
-    SeparateIniSections(logs + JournalLogName, false, LogLinks);
-    SortIniSections(logs + TraceLogName, LogLinks);
-    SeparateIniSections(logs + TraceLogName, false, LogLinks);
-}
-
-// Copies `from` to the new file `to` in the kernel, keeping its last-write
-// time: the least a copy can do.
-bool bareCopy(const QByteArray& from, const QByteArray& to) {
-    const int in = ::open(from.constData(), O_RDONLY | O_CLOEXEC);
-    if (in < 0)
-        return false;
-    struct stat st {};
-    ::fstat(in, &st);
-    const int out = ::open(to.constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0644);
-    bool ok = out >= 0;
-    for (off_t left = st.st_size; ok && left > 0;) {
-        const ssize_t n = ::copy_file_range(in, nullptr, out, nullptr, size_t(left), 0);
-        ok = n > 0;
-        left -= n;
-    }
-    if (ok) {
-        const struct timespec times[2] = {st.st_atim, st.st_mtim};
-        ok = ::futimens(out, times) == 0;
-    }
-    if (out >= 0)
-        ok = ::close(out) == 0 && ok;
-    ::close(in);
-    return ok;
-}
-
-// What a sort cannot do without, in plain system calls: list the folder, date
-// each file, make its year folder, copy it there and send the source to the
-// trash (the trash as the program does it).
-void bareLoop(const QString& folder) {
-    const QByteArray dir = FileSystem::encode(folder);
-    QList<QByteArray> names;
-    if (DIR* d = ::opendir(dir.constData())) {
-        while (const dirent* e = ::readdir(d)) {
-            if (e->d_name[0] != '.')
-                names << QByteArray(e->d_name);
-        }
-        ::closedir(d);
-    }
-    for (const QByteArray& name : names) {
-        const QByteArray path = dir + '/' + name;
-        struct stat st {};
-        if (::stat(path.constData(), &st) != 0)
-            continue;
-        struct tm local {};
-        ::localtime_r(&st.st_mtim.tv_sec, &local);
-        const QByteArray target = dir + '/' + QByteArray::number(local.tm_year + 1900);
-        ::mkdir(target.constData(), 0755);
-        if (bareCopy(path, target + '/' + name))
-            RecycleBin::trash(FileSystem::decode(path), nullptr);
-    }
-}
-
-// The whole sort as a user starts it on the folder given on the command line,
-// with "Année" ticked, from the press of the button to the end of the pass.
-double sortInWindow(bool logs) {
+// The whole pass as a user starts it on the folder given on the command line,
+// from the press of the button to the end of the pass.
+double inWindow(Kind kind, bool logs) {
     TForm1 window;
     window.show();
     window.chk_MOUCHARD->setChecked(logs);
+    window.chk_ABC->setChecked(false);
+    window.chk_A->setChecked(true);
+    window.chk_M->setChecked(false);
+    window.chk_D->setChecked(false);
+    QAction* action = window.Sortivane;
+    if (kind == Kind::FolderSort)
+        window.PageControl_Fichiers->setCurrentIndex(1);
+    if (kind == Kind::Flatten)
+        action = window.DeSortivane;
     QElapsedTimer clock;
     clock.start();
-    window.Sortivane->trigger();
+    action->trigger();
     return double(clock.nsecsElapsed()) / 1e9;
 }
 
-// The bare loop's time.
-double timedBareLoop(const QString& folder) {
+double timed(void (*loop)(const QString&), const QString& folder) {
     QElapsedTimer clock;
     clock.start();
-    bareLoop(folder);
+    loop(folder);
     return double(clock.nsecsElapsed()) / 1e9;
 }
 
-// Runs one scenario on `folder`; the seconds it took, or a negative number
-// when the run did not sort every file.
-double runInChild(const Run& run, const QString& folder) {
-    if (!makeFiles(folder, run.files, run.bytes))
-        return -1;
-    if (run.kind == Kind::NextImport)
-        makeEarlierLogs(folder, run.files);
-    ::sync();
+// Whether the run left the folder as a whole pass leaves it.
+bool finished(Kind kind, const QString& folder, int items) {
+    switch (kind) {
+    case Kind::FolderSort:
+    case Kind::BareFolders:
+        // Only the year folders and the log folder stand.
+        return entriesIn(folder, true) <= 11;
+    case Kind::Flatten:
+    case Kind::BareFlatten:
+        return entriesIn(folder, false) == items;
+    default:
+        return entriesIn(folder, false) == 0;
+    }
+}
 
+double runInChild(Kind kind, int items, bool logs, const QString& folder) {
     int unexpected = 0;
     MessageDialog::setResponder([&unexpected](const DialogRequest& request) {
         if (request.type != mtConfirmation && request.type != mtInformation) {
@@ -218,78 +133,169 @@ double runInChild(const Run& run, const QString& folder) {
     ShellOpen::setOpener([](const QString&, QWidget*) {});
     CommandLine::setArguments({QCoreApplication::applicationFilePath(), folder});
 
-    const double seconds = run.kind == Kind::Bare
-                               ? timedBareLoop(folder)
-                               : sortInWindow(run.logs || run.kind == Kind::NextImport);
-
-    int left = 0;
-    for (const SearchEntry& entry : DirectorySearch::find(folder, QStringLiteral("*.*"), 0))
-        left += (entry.attr & faDirectory) ? 0 : 1;
-    if (left != 0 || unexpected != 0) {
-        std::fprintf(stderr, "%s: %d files left, %d unexpected boxes\n", run.name.c_str(), left,
-                     unexpected);
-        return -1;
-    }
-    return seconds;
-}
-
-// --- In the parent: one child per run ----------------------------------------
-
-double runOnce(const Run& run, int argc, char** argv) {
-    char scratch[] = "/tmp/sortivane-bench-XXXXXX";
-    if (!::mkdtemp(scratch))
-        return -1;
-    const std::string root = scratch;
-    std::filesystem::create_directories(root + "/work");
-    std::filesystem::create_directories(root + "/home/.local/share");
-    ::mkdir((root + "/runtime").c_str(), 0700);
-
-    int pipeFds[2];
-    if (::pipe(pipeFds) != 0)
-        return -1;
-    const pid_t child = ::fork();
-    if (child == 0) {
-        ::close(pipeFds[0]);
-        ::setenv("HOME", (root + "/home").c_str(), 1);
-        ::setenv("XDG_DATA_HOME", (root + "/home/.local/share").c_str(), 1);
-        ::setenv("XDG_CONFIG_HOME", (root + "/home/.config").c_str(), 1);
-        ::setenv("XDG_CACHE_HOME", (root + "/home/.cache").c_str(), 1);
-        ::setenv("XDG_RUNTIME_DIR", (root + "/runtime").c_str(), 1);
-        ::setenv("QT_QPA_PLATFORM", "offscreen", 1);
-        double seconds = -1;
-        {
-            QApplication app(argc, argv);
-            seconds = runInChild(run, QString::fromStdString(root + "/work"));
-        }
-        [[maybe_unused]] const ssize_t n = ::write(pipeFds[1], &seconds, sizeof seconds);
-        ::_exit(0);
-    }
-    ::close(pipeFds[1]);
     double seconds = -1;
-    if (::read(pipeFds[0], &seconds, sizeof seconds) != sizeof seconds)
-        seconds = -1;
-    ::close(pipeFds[0]);
-    int status = 0;
-    ::waitpid(child, &status, 0);
-    std::error_code ignored;
-    std::filesystem::remove_all(root, ignored);
-    // The next run starts on a quiet disk, not behind this one's deletions.
-    ::sync();
+    switch (kind) {
+    case Kind::Bare:
+        seconds = timed(bareLoop, folder);
+        break;
+    case Kind::SameWork:
+        seconds = timed(sameWorkLoop, folder);
+        break;
+    case Kind::BareFolders:
+        seconds = timed(bareFolderLoop, folder);
+        break;
+    case Kind::BareFlatten:
+        seconds = timed(bareFlattenLoop, folder);
+        break;
+    default:
+        seconds = inWindow(kind, logs);
+        break;
+    }
+    if (!finished(kind, folder, items) || unexpected != 0) {
+        std::fprintf(stderr, "run did not finish (%d unexpected boxes)\n", unexpected);
+        return -1;
+    }
     return seconds;
 }
+
+// The offscreen platform's notes on each window shown are no news here.
+void quietOffscreen(QtMsgType type, const QMessageLogContext&, const QString& message) {
+    if (!message.contains(QLatin1String("propagateSizeHints")))
+        std::fprintf(stderr, "%s%s\n", type == QtWarningMsg ? "warning: " : "",
+                     qPrintable(message));
+}
+
+int childMain(char** argv) {
+    // --child KIND ITEMS LOGS FOLDER FD
+    const Kind kind = Kind(std::atoi(argv[2]));
+    const int items = std::atoi(argv[3]);
+    const bool logs = std::atoi(argv[4]) != 0;
+    const QString folder = QString::fromLocal8Bit(argv[5]);
+    const int fd = std::atoi(argv[6]);
+    double seconds = -1;
+    qInstallMessageHandler(quietOffscreen);
+    {
+        int qtArgc = 1;
+        QApplication app(qtArgc, argv);
+        seconds = runInChild(kind, items, logs, folder);
+    }
+    [[maybe_unused]] const ssize_t n = ::write(fd, &seconds, sizeof seconds);
+    return 0;
+}
+
+// --- In the parent: one process per run --------------------------------------
 
 struct Result {
     Run run;
     double seconds = -1;
+    long peakKiB = 0;
+    std::map<std::string, long> calls; // by system call, "total" included
 };
+
+bool prepare(const Run& run, const QString& folder) {
+    switch (run.kind) {
+    case Kind::FolderSort:
+    case Kind::BareFolders:
+        return makeFolders(folder, run.items);
+    case Kind::Flatten:
+    case Kind::BareFlatten:
+        return makeTree(folder, run.items);
+    case Kind::NextImport:
+        if (!makeFiles(folder, run.items, run.bytes))
+            return false;
+        makeEarlierLogs(folder, run.items);
+        return true;
+    default:
+        return makeFiles(folder, run.items, run.bytes);
+    }
+}
+
+// The counts of "strace -c": one line per call, its number in the fourth
+// column (the fifth, errors, may be empty), and a "total" line.
+std::map<std::string, long> readCalls(const std::string& file) {
+    std::map<std::string, long> calls;
+    std::ifstream in(file);
+    std::string line;
+    while (std::getline(in, line)) {
+        std::istringstream words(line);
+        std::vector<std::string> w;
+        for (std::string word; words >> word;)
+            w.push_back(word);
+        if (w.size() < 5 || !std::isdigit(static_cast<unsigned char>(w[0][0])))
+            continue;
+        calls[w.back()] = std::atol(w[3].c_str());
+    }
+    return calls;
+}
+
+Result runOnce(const Run& run, const char* self) {
+    Result result{run, -1, 0, {}};
+    char scratch[] = "/tmp/sortivane-bench-XXXXXX";
+    if (!::mkdtemp(scratch))
+        return result;
+    const std::string root = scratch;
+    const std::string work = root + "/work";
+    const std::string traceOut = root + "/strace.txt";
+    std::filesystem::create_directories(work);
+    std::filesystem::create_directories(root + "/home/.local/share");
+    ::mkdir((root + "/runtime").c_str(), 0700);
+    if (prepare(run, QString::fromStdString(work))) {
+        ::sync();
+        int pipeFds[2];
+        if (::pipe(pipeFds) == 0) {
+            const pid_t child = ::fork();
+            if (child == 0) {
+                ::close(pipeFds[0]);
+                ::setenv("HOME", (root + "/home").c_str(), 1);
+                ::setenv("XDG_DATA_HOME", (root + "/home/.local/share").c_str(), 1);
+                ::setenv("XDG_CONFIG_HOME", (root + "/home/.config").c_str(), 1);
+                ::setenv("XDG_CACHE_HOME", (root + "/home/.cache").c_str(), 1);
+                ::setenv("XDG_RUNTIME_DIR", (root + "/runtime").c_str(), 1);
+                ::setenv("QT_QPA_PLATFORM", "offscreen", 1);
+                const std::string kind = std::to_string(int(run.kind));
+                const std::string items = std::to_string(run.items);
+                const std::string fd = std::to_string(pipeFds[1]);
+                std::vector<const char*> args;
+                if (run.traced)
+                    args = {"strace", "-f", "-c", "-o", traceOut.c_str()};
+                args.insert(args.end(), {self, "--child", kind.c_str(), items.c_str(),
+                                         run.logs ? "1" : "0", work.c_str(), fd.c_str(), nullptr});
+                ::execvp(args[0], const_cast<char* const*>(args.data()));
+                std::perror(args[0]);
+                ::_exit(127);
+            }
+            ::close(pipeFds[1]);
+            if (::read(pipeFds[0], &result.seconds, sizeof result.seconds) !=
+                sizeof result.seconds)
+                result.seconds = -1;
+            ::close(pipeFds[0]);
+            int status = 0;
+            struct rusage usage {};
+            ::wait4(child, &status, 0, &usage);
+            result.peakKiB = usage.ru_maxrss;
+            if (run.traced)
+                result.calls = readCalls(traceOut);
+        }
+    }
+    std::error_code ignored;
+    std::filesystem::remove_all(root, ignored);
+    // The next run starts on a quiet disk, not behind this one's deletions.
+    ::sync();
+    return result;
+}
 
 void print(const Result& r) {
     if (r.seconds < 0) {
-        std::printf("%-34s %7d   FAILED\n", r.run.name.c_str(), r.run.files);
+        std::printf("%-34s %7d   FAILED\n", r.run.name.c_str(), r.run.items);
         return;
     }
-    std::printf("%-34s %7d %9.3f s %9.0f files/s %8.3f ms/file\n", r.run.name.c_str(), r.run.files,
-                r.seconds, r.run.files / r.seconds, 1000 * r.seconds / r.run.files);
+    if (r.run.traced) {
+        std::printf("%-34s %7d %11ld system calls\n", r.run.name.c_str(), r.run.items,
+                    r.calls.count("total") ? r.calls.at("total") : 0L);
+    } else {
+        std::printf("%-34s %7d %9.3f s %8.3f ms/item %7ld MB peak\n", r.run.name.c_str(),
+                    r.run.items, r.seconds, 1000 * r.seconds / r.run.items, r.peakKiB / 1024);
+    }
     std::fflush(stdout);
 }
 
@@ -301,23 +307,73 @@ const Result* find(const std::vector<Result>& results, const std::string& name) 
     return nullptr;
 }
 
-void ratio(const std::vector<Result>& results, const char* what, const std::string& a,
-           const std::string& b, bool perFile, double target) {
+void verdict(const char* what, double value, const char* unit, double target) {
+    std::printf("%-58s %8.2f%s (target %.1f%s: %s)\n", what, value, unit, target, unit,
+                value <= target ? "met" : "MISSED");
+}
+
+void ratio(const std::vector<Result>& results, const std::string& what, const std::string& a,
+           const std::string& b, bool perItem, double target) {
     const Result* x = find(results, a);
     const Result* y = find(results, b);
     if (!x || !y)
         return;
-    const double value = perFile ? (x->seconds / x->run.files) / (y->seconds / y->run.files)
+    const double value = perItem ? (x->seconds / x->run.items) / (y->seconds / y->run.items)
                                  : x->seconds / y->seconds;
-    std::printf("%-58s %6.2fx  (target %.1fx: %s)\n", what, value, target,
-                value <= target ? "met" : "MISSED");
+    verdict(what.c_str(), value, "x", target);
+}
+
+// The difference between two runs of different sizes, per item.
+double perItem(const Result& small, const Result& large, long a, long b) {
+    return double(b - a) / double(large.run.items - small.run.items);
+}
+
+void growth(const std::vector<Result>& results, const std::string& what, const std::string& a,
+            const std::string& b, double targetKiB) {
+    const Result* x = find(results, a);
+    const Result* y = find(results, b);
+    if (!x || !y)
+        return;
+    const double value = perItem(*x, *y, x->peakKiB, y->peakKiB);
+    verdict(what.c_str(), value, " KiB", targetKiB);
+}
+
+void callsPerFile(const std::vector<Result>& results, const std::string& what,
+                  const std::string& a, const std::string& b, double target) {
+    const Result* x = find(results, a);
+    const Result* y = find(results, b);
+    if (!x || !y || !x->calls.count("total") || !y->calls.count("total"))
+        return;
+    const double total =
+        perItem(*x, *y, x->calls.at("total"), y->calls.at("total"));
+    if (target > 0)
+        verdict(what.c_str(), total, "", target);
+    else
+        std::printf("%-58s %8.2f\n", what.c_str(), total);
+    // The calls that make up most of it.
+    std::vector<std::pair<double, std::string>> each;
+    for (const auto& [call, count] : y->calls) {
+        if (call == "total")
+            continue;
+        const long before = x->calls.count(call) ? x->calls.at(call) : 0;
+        each.push_back({perItem(*x, *y, before, count), call});
+    }
+    std::sort(each.rbegin(), each.rend());
+    std::printf("    ");
+    for (size_t i = 0; i < each.size() && i < 8; ++i)
+        std::printf("%s %.1f  ", each[i].second.c_str(), each[i].first);
+    std::printf("\n");
 }
 
 } // namespace
 
 int main(int argc, char** argv) {
+    if (argc == 7 && std::strcmp(argv[1], "--child") == 0)
+        return childMain(argv);
+
     int scale = 1;
     int repeat = 1;
+    bool strace = true;
     std::string only;
     for (int i = 1; i < argc; ++i) {
         if (std::strcmp(argv[i], "--quick") == 0)
@@ -326,47 +382,84 @@ int main(int argc, char** argv) {
             repeat = std::max(1, std::atoi(argv[++i]));
         else if (std::strcmp(argv[i], "--only") == 0 && i + 1 < argc)
             only = argv[++i];
+        else if (std::strcmp(argv[i], "--no-strace") == 0)
+            strace = false;
     }
+    if (strace && std::system("strace -V >/dev/null 2>&1") != 0) {
+        std::printf("strace is not installed: no count of system calls\n");
+        strace = false;
+    }
+    const std::string self = std::filesystem::canonical("/proc/self/exe").string();
+
     const int small = 1000 / scale;
     const int large = 10000 / scale;
     const int card = 100 / scale;
+    const int folders = 2000 / scale;
     const std::string s = std::to_string(small);
     const std::string l = std::to_string(large);
-    const std::vector<Run> runs = {
-        {"bare loop, " + s, Kind::Bare, small, 100, false},
-        {"sort, logs off, " + s, Kind::Sort, small, 100, false},
+    const std::string f = std::to_string(folders);
+    std::vector<Run> runs = {
+        {"bare loop, " + s, Kind::Bare, small},
+        {"same-work loop, " + s, Kind::SameWork, small},
+        {"sort, logs off, " + s, Kind::Sort, small},
         {"sort, logs on, " + s, Kind::Sort, small, 100, true},
-        {"bare loop, " + l, Kind::Bare, large, 100, false},
-        {"sort, logs off, " + l, Kind::Sort, large, 100, false},
+        {"bare loop, " + l, Kind::Bare, large},
+        {"same-work loop, " + l, Kind::SameWork, large},
+        {"sort, logs off, " + l, Kind::Sort, large},
         {"sort, logs on, " + l, Kind::Sort, large, 100, true},
         {"next import, logs on, " + l, Kind::NextImport, large, 100, true},
-        {"camera card, bare loop", Kind::Bare, card, 20 << 20, false},
+        {"camera card, bare loop", Kind::Bare, card, 20 << 20},
         {"camera card, sort, logs on", Kind::Sort, card, 20 << 20, true},
+        {"folder loop, " + f, Kind::BareFolders, folders},
+        {"folder sort, logs on, " + f, Kind::FolderSort, folders, 100, true},
+        {"rename loop, " + l, Kind::BareFlatten, large},
+        {"flatten, " + l, Kind::Flatten, large},
     };
+    if (strace) {
+        for (const int n : {small, large}) {
+            const std::string size = std::to_string(n);
+            runs.push_back({"strace: sort, logs on, " + size, Kind::Sort, n, 100, true, true});
+            runs.push_back({"strace: same-work loop, " + size, Kind::SameWork, n, 100, false, true});
+        }
+    }
 
-    std::printf("%-34s %7s %11s %15s %16s\n", "run", "files", "time", "speed", "per file");
+    std::printf("%-34s %7s %11s %16s %12s\n", "run", "items", "time", "per item", "memory");
     std::vector<Result> results;
     for (const Run& run : runs) {
         if (!only.empty() && run.name != only)
             continue;
-        Result best{run, -1};
-        for (int i = 0; i < repeat; ++i) {
-            const double seconds = runOnce(run, argc, argv);
-            if (seconds > 0 && (best.seconds < 0 || seconds < best.seconds))
-                best.seconds = seconds;
+        Result best{run, -1, 0, {}};
+        for (int i = 0; i < (run.traced ? 1 : repeat); ++i) {
+            const Result r = runOnce(run, self.c_str());
+            if (r.seconds > 0 && (best.seconds < 0 || r.seconds < best.seconds))
+                best = r;
         }
         print(best);
         results.push_back(best);
     }
 
     std::printf("\n");
-    ratio(results, ("sort with logs / bare loop, " + l + " files").c_str(), "sort, logs on, " + l,
+    ratio(results, "sort with logs / same-work loop, " + l + " files", "sort, logs on, " + l,
+          "same-work loop, " + l, false, 2.0);
+    ratio(results, "sort with logs / same-work loop, " + s + " files", "sort, logs on, " + s,
+          "same-work loop, " + s, false, 2.0);
+    ratio(results, "sort with logs / bare loop, " + l + " files", "sort, logs on, " + l,
           "bare loop, " + l, false, 4.0);
-    ratio(results, ("time per file with logs, " + l + " / " + s).c_str(), "sort, logs on, " + l,
+    ratio(results, "time per file with logs, " + l + " / " + s, "sort, logs on, " + l,
           "sort, logs on, " + s, true, 1.5);
     ratio(results, "next import / first sort with logs", "next import, logs on, " + l,
           "sort, logs on, " + l, false, 2.0);
     ratio(results, "camera card: sort / bare loop", "camera card, sort, logs on",
           "camera card, bare loop", false, 1.3);
+    ratio(results, "folder sort / folder loop, " + f + " folders", "folder sort, logs on, " + f,
+          "folder loop, " + f, false, 5.0);
+    ratio(results, "flatten / rename loop, " + l + " files", "flatten, " + l, "rename loop, " + l,
+          false, 3.0);
+    callsPerFile(results, "system calls per file, sort with logs", "strace: sort, logs on, " + s,
+                 "strace: sort, logs on, " + l, 40);
+    callsPerFile(results, "system calls per file, same-work loop", "strace: same-work loop, " + s,
+                 "strace: same-work loop, " + l, 0);
+    growth(results, "peak memory per file, sort with logs, " + s + " to " + l,
+           "sort, logs on, " + s, "sort, logs on, " + l, 1.0);
     return 0;
 }
