@@ -87,10 +87,13 @@ CopiedFiles::Copy CopiedFiles::copy(const QString& Source, const QString& Name,
     return Copy::Copied;
 }
 
-void CopiedFiles::writeWhenDue() {
-    if (!written_ || !entriesWaiting_ || gathering_.elapsed() >= kGatherMs ||
-        waiting_.size() >= kGatherFiles)
-        write();
+bool CopiedFiles::writeWhenDue() {
+    if (written_ && entriesWaiting_ && gathering_.elapsed() < kGatherMs &&
+        waiting_.size() < kGatherFiles)
+        return false;
+    const bool entries = entriesWaiting_;
+    write();
+    return entries;
 }
 
 CopiedFiles::Look CopiedFiles::look(const Waiting& File) {

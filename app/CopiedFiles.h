@@ -67,8 +67,9 @@ public:
 
     // Writes what waits once it has gathered for a while; at once for the
     // first file, so that a log that cannot be written stops the sort before a
-    // second copy is made, and when no log entry waits.
-    void writeWhenDue();
+    // second copy is made, and when no log entry waits. True when it wrote
+    // log entries.
+    bool writeWhenDue();
 
     // Writes the waiting entries, then sends the waiting sources to the trash,
     // each checked first. A failed write raises EIniFileException once the

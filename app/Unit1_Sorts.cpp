@@ -18,9 +18,19 @@
 #include "tovu_ini.h"
 
 #include <QAction>
+#include <QElapsedTimer>
 #include <QScopeGuard>
 #include <QSet>
 #include <QTimer>
+
+#include <algorithm>
+
+namespace {
+
+// As often as a screen shows a change, and as often as a stop is looked for.
+constexpr qint64 kShowIntervalMs = 40;
+
+} // namespace
 
 void TForm1::FormKeyPress(QObject*, QChar&) {
     Flag_Stop = true;
@@ -174,24 +184,44 @@ SortPassOutcome TForm1::RangerFichiers() {
     // Files still waiting for the trash are in neither count yet.
     int passedOver = 0;
     bool counting = false;
-    const auto showCounts = [&] {
+    QString shownTarget;
+    int row = rowCount - 1;
+    // The row, the gauge and the texts follow the walk at the pace of the
+    // screen: moving the list's row and pumping the events for every file
+    // would cost more than the file itself. Whatever stops the walk shows
+    // them first, for the row it reached.
+    const auto show = [&] {
+        if (rowCount == 0)
+            return;
+        const int reached = std::max(row, 0);
+        if (reached < JvFileListBox1->count())
+            JvFileListBox1->setCurrentRow(reached);
+        Gauge1->setProgress(rowCount - reached);
+        if (!counting)
+            return;
         JvStatusBar1->setPanelText(0,
                                    RunningCountText(copied.sorted(), passedOver + copied.left()));
+        JvStatusBar1->setPanelText(1, TargetPanelText(shownTarget));
     };
     // Whatever way the pass ends, the files copied so far are finished first.
     const auto finish = [&] {
         copied.write();
         outcome.moved = copied.sorted();
         outcome.inUse = copied.inUse();
-        if (counting)
-            showCounts();
+        show();
     };
+    QElapsedTimer sinceShown;
+    // Folders made by this pass; one removed since fails its next copy, which
+    // makes it again.
+    QSet<QString> madeFolders;
     bool trashChecked = false;
+    // Target folders whose leftovers this pass has cleared.
     QSet<QString> cleaned;
-    for (int row = rowCount - 1; row >= 0; --row) {
-        if (row < JvFileListBox1->count())
-            JvFileListBox1->setCurrentRow(row);
-        Gauge1->setProgress(rowCount - row);
+    for (; row >= 0; --row) {
+        if (!sinceShown.isValid() || sinceShown.elapsed() >= kShowIntervalMs) {
+            show();
+            sinceShown.start();
+        }
 
         const QString& name = names[row];
         const QString fullPath = prefix + name;
@@ -213,20 +243,34 @@ SortPassOutcome TForm1::RangerFichiers() {
         // A source goes to the trash once copied: nothing is copied from a
         // folder whose files no trash takes.
         if (!std::exchange(trashChecked, true) && !RecycleBin::canTrash(fullPath)) {
+            show();
             MessageDialog::messageDlg(NoTrashText(folder), mtError, mbOK);
             return outcome;
         }
 
         const QString targetFolder = TargetFolderOf(folder, target.subPath);
-        CreateDir(targetFolder);
+        const bool made = madeFolders.contains(targetFolder);
+        if (!made && CreateDir(targetFolder))
+            madeFolders.insert(targetFolder);
         // What copies of a pass cut short left half made there goes before
         // this pass writes there.
         if (!cleaned.contains(targetFolder)) {
             cleaned.insert(targetFolder);
             FileTransfer::removeLeftovers(FileSystem::encode(targetFolder));
         }
-        switch (copied.copy(fullPath, name, targetFolder, chk_MOUCHARD->isChecked(),
-                            QDate::currentDate())) {
+        const auto copy = [&] {
+            return copied.copy(fullPath, name, targetFolder, chk_MOUCHARD->isChecked(),
+                               QDate::currentDate());
+        };
+        CopiedFiles::Copy result = copy();
+        if (result == CopiedFiles::Copy::Failed && made && !IsFolder(targetFolder)) {
+            madeFolders.remove(targetFolder);
+            if (CreateDir(targetFolder)) {
+                madeFolders.insert(targetFolder);
+                result = copy();
+            }
+        }
+        switch (result) {
         case CopiedFiles::Copy::Copied:
             break;
         case CopiedFiles::Copy::Changed:
@@ -240,13 +284,16 @@ SortPassOutcome TForm1::RangerFichiers() {
             MessageDialog::showMessage(CopyFailedText(name, targetFolder));
             continue;
         }
-        copied.writeWhenDue();
-        outcome.moved = copied.sorted();
-
         counting = true;
-        showCounts();
-        JvStatusBar1->setPanelText(1, TargetPanelText(target.subPath));
-        AppControl::processMessages();
+        shownTarget = target.subPath;
+        // A stop asked for while a batch was written is seen before the next
+        // batch is copied.
+        if (copied.writeWhenDue() || sinceShown.elapsed() >= kShowIntervalMs) {
+            show();
+            sinceShown.start();
+            AppControl::processMessages();
+        }
+        outcome.moved = copied.sorted();
         if (Flag_Stop) {
             finish();
             MessageDialog::messageDlg(StopText, mtInformation, mbOK);

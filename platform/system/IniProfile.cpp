@@ -200,14 +200,6 @@ bool keyOf(const QString& line, QString* key) {
 struct Section {
     int header = 0; // line of "[name]"
     int end = 0;    // one past its last line
-    // Case-folded stored key -> its first line, counted from the header, so
-    // that lines added above the section leave the keys as they are.
-    QHash<QString, int> keys;
-
-    int lineOf(const QString& foldedKey) const {
-        const int k = keys.value(foldedKey, -1);
-        return k < 0 ? -1 : header + k;
-    }
 };
 
 struct ParsedFile {
@@ -218,6 +210,16 @@ struct ParsedFile {
     bool endsWithBreak = true;
     QList<Section> sections;
     QHash<QString, int> sectionIndex; // case-folded stored name -> first section of that name
+    // (section, case-folded stored key) -> the key's first line, counted from
+    // the section's header, so that lines added above the section leave the
+    // keys as they are. One table for the file: a log holds a section for
+    // each name sorted, most of them with a key or two.
+    QHash<std::pair<int, QString>, int> keyLines;
+
+    int lineOf(int section, const QString& foldedKey) const {
+        const int k = keyLines.value({section, foldedKey}, -1);
+        return k < 0 ? -1 : sections[section].header + k;
+    }
 
     // The file as a rewrite puts it on disk (the mark, then every line and
     // CR LF) and where each line starts in it, then its end. Made at the first
@@ -243,22 +245,23 @@ struct ParsedFile {
         }
         if (sections.isEmpty())
             return;
-        noteKey(sections.last(), at);
+        noteKey(int(sections.size() - 1), at);
         sections.last().end = at + 1;
     }
 
-    void noteKey(Section& section, int at) {
+    void noteKey(int section, int at) {
         QString key;
-        if (keyOf(lines[at], &key)) {
-            const QString folded = key.toCaseFolded();
-            if (!section.keys.contains(folded))
-                section.keys.insert(folded, at - section.header);
-        }
+        if (!keyOf(lines[at], &key))
+            return;
+        std::pair<int, QString> where{section, key.toCaseFolded()};
+        if (!keyLines.contains(where))
+            keyLines.insert(std::move(where), at - sections[section].header);
     }
 
     void index() {
         sections.clear();
         sectionIndex.clear();
+        keyLines.clear();
         for (int at = 0; at < lines.size(); ++at)
             noteLine(at);
     }
@@ -308,7 +311,7 @@ struct ParsedFile {
     void insertIndexedLine(int at, int section, const QString& line) {
         lines.insert(at, line);
         sections[section].end += 1;
-        noteKey(sections[section], at);
+        noteKey(section, at);
         for (qsizetype s = section + 1; s < sections.size(); ++s) {
             sections[s].header += 1;
             sections[s].end += 1;
@@ -512,7 +515,7 @@ Placement placementOf(const ParsedFile& file, const Entry& entry) {
         return place;
     }
     const Section& found = file.sections[s];
-    if (const int k = found.lineOf(entry.foldedKey); k >= 0) {
+    if (const int k = file.lineOf(s, entry.foldedKey); k >= 0) {
         const QString& old = file.lines[k];
         const QString line =
             trimBlanks(QStringView(old).left(old.indexOf(u'='))) + u'=' + entry.value;
@@ -590,7 +593,7 @@ QString IniProfile::readString(const QString& path, const QString& section, cons
     const int s = file->sectionNamed(storedForm(section, Role::Section).toCaseFolded());
     if (s < 0)
         return defaultValue;
-    const int k = file->sections[s].lineOf(storedForm(key, Role::Key).toCaseFolded());
+    const int k = file->lineOf(s, storedForm(key, Role::Key).toCaseFolded());
     if (k < 0)
         return defaultValue;
     return valueOf(file->lines[k]);
@@ -605,7 +608,7 @@ QList<std::optional<QString>> IniProfile::readStrings(const QString& path,
     for (qsizetype i = 0; i < keys.size(); ++i) {
         const Entry entry = storedEntry(keys[i].section, keys[i].key, QString());
         const int s = file->sectionNamed(entry.foldedSection);
-        const int k = s < 0 ? -1 : file->sections[s].lineOf(entry.foldedKey);
+        const int k = s < 0 ? -1 : file->lineOf(s, entry.foldedKey);
         if (k >= 0)
             values[i] = valueOf(file->lines[k]);
     }
@@ -620,7 +623,7 @@ bool IniProfile::eraseStrings(const QString& path, const QList<IniEntry>& keys, 
         for (const IniEntry& key : keys) {
             const Entry entry = storedEntry(key.section, key.key, QString());
             const int s = file.sectionNamed(entry.foldedSection);
-            const int k = s < 0 ? -1 : file.sections[s].lineOf(entry.foldedKey);
+            const int k = s < 0 ? -1 : file.lineOf(s, entry.foldedKey);
             if (k < 0)
                 continue;
             dropped[k] = true;
