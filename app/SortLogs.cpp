@@ -127,14 +127,3 @@ void TakeBackSortLog(const LogTakeBack& TakeBack, const QString& LogFile) {
                                                                IniDurability::Written, LogLinks))
         throw EIniFileException::writeFailed(LogFile);
 }
-
-void LogSortedFolder(const QString& WorkingFolder, const QString& Name, const QString& TargetFolder,
-                     const QDate& Day) {
-    const QString logFolder = LogFolderOf(WorkingFolder);
-    CreateDirNoLink(logFolder);
-    const QLocale locale = UserLocale::current();
-    const QString place = TargetLastPart(TargetFolder);
-    WriteSortLog({{TraceSection(Name), place, ShortDate(Day, locale)}},
-                 logFolder + FolderTraceLogName);
-    WriteSortLog({{JournalDate(Day, locale), Name, place}}, logFolder + FolderJournalLogName);
-}

@@ -87,10 +87,3 @@ QList<std::optional<QString>> ReadSortLog(const QList<IniEntry>& Keys, const QSt
 
 // Puts a take-back into LogFile; a failure raises EIniFileException.
 void TakeBackSortLog(const LogTakeBack& TakeBack, const QString& LogFile);
-
-// The two entries of a sub-folder Name whose move into TargetFolder was
-// attempted on Day, whatever came of it: "DOSSIERS_TRACE.LOG" tells on which
-// day it was sent to each target, "DOSSIERS_JOUR.LOG" what was sent where
-// that day. The log folder is made when missing (CreateDirNoLink).
-void LogSortedFolder(const QString& WorkingFolder, const QString& Name, const QString& TargetFolder,
-                     const QDate& Day);

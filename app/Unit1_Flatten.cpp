@@ -15,16 +15,21 @@
 #include "FolderRules.h"
 #include "MessageDialog.h"
 #include "PathText.h"
+#include "RepaintPacer.h"
 #include "tovu_DIR.h"
 #include "tovu_Dialogs.h"
 #include "tovu_FILE.h"
 
 #include <QAction>
+#include <QElapsedTimer>
 #include <QScopeGuard>
 
 namespace {
 
 const QString AllNames = QStringLiteral("*.*");
+
+// As often as a screen shows a change.
+constexpr qint64 kStatusIntervalMs = 40;
 
 } // namespace
 
@@ -41,6 +46,9 @@ void TForm1::DeSortivaneExecute(QObject*) {
 
     JvStatusBar1->setTag(0);
     Flag_Stop = false;
+    // The count and the walk pump the events once a folder: a screen need not
+    // draw the window that often.
+    const RepaintPacer pacer(this);
     // The root is taken once: moving the page's list during the run must not
     // send the later files elsewhere.
     const QString root = JvDirectoryListBox2->directory();
@@ -97,16 +105,26 @@ bool TForm1::ExtraireDossier(QString& Path, const FolderHandle& Folder, const Fl
     const QString folder = PathText::withoutTrailingSlash(Path.mid(Walk.rootPath.size()));
     // The search hands over a finished list, so files can leave the folder
     // while it is gone through.
+    // Each file's text is shown at the pace of the screen, the folder's last
+    // one before the events are pumped.
+    QElapsedTimer sinceShown;
+    QString shownText;
     for (const SearchEntry& entry : Folder.find(Walk.mask, faAnyFile)) {
         // Folders, "." and "..", links to folders and dangling links stay.
         if (!IsFile(Folder, entry.name))
             continue;
-        JvStatusBar1->setPanelText(0, FlattenStatusText(JvStatusBar1->tag(), folder, entry.name));
+        shownText = FlattenStatusText(JvStatusBar1->tag(), folder, entry.name);
+        if (!sinceShown.isValid() || sinceShown.elapsed() >= kStatusIntervalMs) {
+            JvStatusBar1->setPanelText(0, std::exchange(shownText, QString()));
+            sinceShown.start();
+        }
         if (MoveFileTo(Folder, entry.name, Walk.root)) {
             JvStatusBar1->setTag(JvStatusBar1->tag() + 1);
             Gauge1->addProgress(1);
         }
     }
+    if (!shownText.isNull())
+        JvStatusBar1->setPanelText(0, shownText);
 
     AppControl::processMessages();
     bool carryOn = !Flag_Stop && !AppControl::terminated();

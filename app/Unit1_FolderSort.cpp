@@ -11,9 +11,11 @@
 #include "DateTimeValue.h"
 #include "Exception.h"
 #include "FolderHandle.h"
+#include "FolderLogBatch.h"
 #include "FolderRules.h"
 #include "MessageDialog.h"
 #include "PathText.h"
+#include "RepaintPacer.h"
 #include "ShellOpen.h"
 #include "SortLogs.h"
 #include "tovu_DIR.h"
@@ -21,11 +23,16 @@
 #include "tovu_FILE.h"
 
 #include <QAction>
+#include <QElapsedTimer>
 #include <QScopeGuard>
 
+#include <algorithm>
 #include <functional>
 
 namespace {
+
+// As often as a screen shows a change, and as often as a stop is looked for.
+constexpr qint64 kFolderShowIntervalMs = 40;
 
 // A summary that cannot be made or shown is told, and the run goes on.
 void summaryStep(const QString& FailedText, const std::function<void()>& Step) {
@@ -73,8 +80,31 @@ SortPassOutcome TForm1::RangerDossiers() {
     Gauge1->raise();
     Gauge1->show();
 
-    for (int row = rowCount - 1; row >= 0; --row) {
-        Gauge1->setProgress(rowCount - row);
+    // A screen need not draw the window faster than it refreshes.
+    const RepaintPacer pacer(this);
+    FolderLogBatch logged(root);
+    int row = rowCount - 1;
+    bool counting = false;
+    // The gauge and the counts follow the walk at the pace of the screen, and
+    // the events are pumped at that pace; whatever stops the walk shows them
+    // first, for the row it reached, with the log entries of the moves made.
+    const auto show = [&] {
+        if (rowCount == 0)
+            return;
+        Gauge1->setProgress(rowCount - std::max(row, 0));
+        if (counting)
+            JvStatusBar1->setPanelText(0, FolderRunningCountText(outcome.moved, ignored));
+    };
+    const auto finish = [&] {
+        logged.write();
+        show();
+    };
+    QElapsedTimer sinceShown;
+    for (; row >= 0; --row) {
+        if (!sinceShown.isValid() || sinceShown.elapsed() >= kFolderShowIntervalMs) {
+            show();
+            sinceShown.start();
+        }
 
         const QString& path = rows[row];
         const QString name = PathText::lastElement(path);
@@ -90,28 +120,38 @@ SortPassOutcome TForm1::RangerDossiers() {
         if (target.kind == SortTarget::Undated)
             continue;
         if (target.kind == SortTarget::NoTarget) {
+            finish();
             ShowTypedMessage(NoTargetWarning, mtWarning);
             return outcome;
         }
 
         const QString targetFolder = TargetFolderOf(root, target.subPath);
         CreateDir(targetFolder);
-        if (MoveFileViaShell(path, targetFolder + QLatin1Char('/') + name)) {
+        const bool moved = MoveFileViaShell(path, targetFolder + QLatin1Char('/') + name);
+        if (moved) {
             ++outcome.moved;
             List_Range.append(name);
         }
         if (chk_MOUCHARD->isChecked())
-            LogSortedFolder(root, name, targetFolder, QDate::currentDate());
+            logged.add(name, targetFolder, QDate::currentDate());
 
-        JvStatusBar1->setPanelText(0, FolderRunningCountText(outcome.moved, ignored));
-        AppControl::processMessages();
+        counting = true;
+        // A stop asked for while a batch was written is seen before the next
+        // folder moves.
+        if (logged.writeWhenDue() || sinceShown.elapsed() >= kFolderShowIntervalMs) {
+            show();
+            sinceShown.start();
+            AppControl::processMessages();
+        }
         if (Flag_Stop) {
+            finish();
             MessageDialog::messageDlg(StopText, mtInformation, mbOK);
             JvStatusBar1->setPanelText(0, RemainingText(row));
             return outcome;
         }
     }
     outcome.reachedEnd = true;
+    finish();
 
     if (!chk_AUTO->isChecked() && chk_Dialogs->isChecked()) {
         summaryStep(MovedNamesFailedText, [&] { List_Range = SummaryNames(List_Range); });

@@ -91,8 +91,11 @@ double inWindow(Kind kind, bool logs) {
     QAction* action = window.Sortivane;
     if (kind == Kind::FolderSort)
         window.PageControl_Fichiers->setCurrentIndex(1);
-    if (kind == Kind::Flatten)
+    if (kind == Kind::Flatten) {
+        // Started from its own page, which the flatten leaves for the sort's.
+        window.PageControl_Range->setCurrentIndex(1);
         action = window.DeSortivane;
+    }
     QElapsedTimer clock;
     clock.start();
     action->trigger();
