@@ -31,8 +31,8 @@ void FolderLogBatch::add(const QString& Name, const QString& TargetFolder, const
 }
 
 bool FolderLogBatch::writeWhenDue() {
-    if (trace_.isEmpty() || (written_ && gathering_.elapsed() < kGatherMs &&
-                             trace_.size() < kGatherEntries))
+    if (trace_.isEmpty() ||
+        (written_ && gathering_.elapsed() < kGatherMs && trace_.size() < kGatherEntries))
         return false;
     write();
     return true;

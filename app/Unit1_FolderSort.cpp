@@ -8,7 +8,6 @@
 #include "Unit1.h"
 
 #include "AppControl.h"
-#include "DateTimeValue.h"
 #include "Exception.h"
 #include "FolderHandle.h"
 #include "FolderLogBatch.h"
@@ -115,7 +114,7 @@ SortPassOutcome TForm1::RangerDossiers() {
             ++ignored;
             continue;
         }
-        const QDate date = DateTimeValue::toDateTime(GetFileTimeStamp(path)).date();
+        const QDate date = GetFileDate(path);
         const SortTarget target = TargetOf(Criteria(), name, date);
         if (target.kind == SortTarget::Undated)
             continue;

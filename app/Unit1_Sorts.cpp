@@ -3,7 +3,6 @@
 
 #include "AppControl.h"
 #include "CopiedFiles.h"
-#include "DateTimeValue.h"
 #include "FileSystem.h"
 #include "FileTransfer.h"
 #include "FolderRules.h"
@@ -229,7 +228,7 @@ SortPassOutcome TForm1::RangerFichiers() {
             ++passedOver;
             continue;
         }
-        const QDate date = DateTimeValue::toDateTime(GetFileTimeStamp(fullPath)).date();
+        const QDate date = GetFileDate(fullPath);
         const SortTarget target = TargetOf(Criteria(), name, date);
         if (target.kind == SortTarget::Undated) {
             ++passedOver;

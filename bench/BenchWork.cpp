@@ -30,7 +30,8 @@ QDateTime lastWrite(int i) {
 }
 
 void setLastWrite(int Fd, int i) {
-    const struct timespec times[2] = {{0, UTIME_OMIT}, {time_t(lastWrite(i).toSecsSinceEpoch()), 0}};
+    const struct timespec times[2] = {{0, UTIME_OMIT},
+                                      {time_t(lastWrite(i).toSecsSinceEpoch()), 0}};
     ::futimens(Fd, times);
 }
 
@@ -123,8 +124,8 @@ bool makeFiles(const QString& Folder, int Count, qint64 Bytes) {
 bool makeFolders(const QString& Folder, int Count) {
     const std::vector<char> block(100, 'F');
     for (int i = 0; i < Count; ++i) {
-        const QByteArray dir =
-            FileSystem::encode(Folder + QStringLiteral("/Album %1").arg(i, 5, 10, QLatin1Char('0')));
+        const QByteArray dir = FileSystem::encode(
+            Folder + QStringLiteral("/Album %1").arg(i, 5, 10, QLatin1Char('0')));
         if (::mkdir(dir.constData(), 0755) != 0 || !writeFile(dir + "/photo.jpg", i, block, 100))
             return false;
         const int fd = ::open(dir.constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);

@@ -56,16 +56,7 @@
 
 namespace {
 
-enum class Kind {
-    Sort,
-    Bare,
-    NextImport,
-    SameWork,
-    FolderSort,
-    BareFolders,
-    Flatten,
-    BareFlatten
-};
+enum class Kind { Sort, Bare, NextImport, SameWork, FolderSort, BareFolders, Flatten, BareFlatten };
 
 struct Run {
     std::string name;
@@ -268,8 +259,7 @@ Result runOnce(const Run& run, const char* self) {
                 ::_exit(127);
             }
             ::close(pipeFds[1]);
-            if (::read(pipeFds[0], &result.seconds, sizeof result.seconds) !=
-                sizeof result.seconds)
+            if (::read(pipeFds[0], &result.seconds, sizeof result.seconds) != sizeof result.seconds)
                 result.seconds = -1;
             ::close(pipeFds[0]);
             int status = 0;
@@ -341,14 +331,13 @@ void growth(const std::vector<Result>& results, const std::string& what, const s
     verdict(what.c_str(), value, " KiB", targetKiB);
 }
 
-void callsPerFile(const std::vector<Result>& results, const std::string& what,
-                  const std::string& a, const std::string& b, double target) {
+void callsPerFile(const std::vector<Result>& results, const std::string& what, const std::string& a,
+                  const std::string& b, double target) {
     const Result* x = find(results, a);
     const Result* y = find(results, b);
     if (!x || !y || !x->calls.count("total") || !y->calls.count("total"))
         return;
-    const double total =
-        perItem(*x, *y, x->calls.at("total"), y->calls.at("total"));
+    const double total = perItem(*x, *y, x->calls.at("total"), y->calls.at("total"));
     if (target > 0)
         verdict(what.c_str(), total, "", target);
     else
@@ -422,7 +411,8 @@ int main(int argc, char** argv) {
         for (const int n : {small, large}) {
             const std::string size = std::to_string(n);
             runs.push_back({"strace: sort, logs on, " + size, Kind::Sort, n, 100, true, true});
-            runs.push_back({"strace: same-work loop, " + size, Kind::SameWork, n, 100, false, true});
+            runs.push_back(
+                {"strace: same-work loop, " + size, Kind::SameWork, n, 100, false, true});
         }
     }
 

@@ -54,3 +54,11 @@ double GetFileTimeStamp(const QString& Path) {
         return 0;
     return DateTimeValue::fromDateTime(QDateTime::fromMSecsSinceEpoch(*ms, Qt::LocalTime));
 }
+
+QDate GetFileDate(const QString& Path) {
+    const std::optional<qint64> ms =
+        Path.isEmpty() ? std::nullopt : FileSystem::lastWriteMSecs(FileSystem::encode(Path));
+    if (!ms)
+        return QDate(1899, 12, 30);
+    return QDateTime::fromMSecsSinceEpoch(*ms, Qt::LocalTime).date();
+}

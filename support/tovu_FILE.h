@@ -2,6 +2,7 @@
 
 #include "FolderHandle.h"
 
+#include <QDate>
 #include <QString>
 
 // Copies the file Source to the file path Target, whose folder must exist.
@@ -34,3 +35,7 @@ int CountFilesInFolder(const QString& Folder, const QString& Mask);
 // The local last-write time of Path (taken literally, links followed) as a
 // date-time number (days since 1899-12-30), or 0 when Path does not exist.
 double GetFileTimeStamp(const QString& Path);
+
+// The local date of GetFileTimeStamp(Path), read in one conversion; 1899-12-30
+// when Path does not exist.
+QDate GetFileDate(const QString& Path);

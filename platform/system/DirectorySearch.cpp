@@ -112,8 +112,11 @@ int DirectorySearch::fileGetAttr(const QString& path) {
 }
 
 int DirectorySearch::fileGetAttrAt(int folder, const QByteArray& name) {
+    bool link = false;
+    const int attr = attributesAt(folder, name, &link);
+    // A dangling link names nothing here.
     struct stat st {};
-    if (::fstatat(folder, name.constData(), &st, 0) != 0)
+    if (attr < 0 || (link && ::fstatat(folder, name.constData(), &st, 0) != 0))
         return -1;
-    return attributesAt(folder, name);
+    return attr;
 }

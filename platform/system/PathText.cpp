@@ -5,6 +5,10 @@
 #include <QCollator>
 #include <QLocale>
 
+#include <algorithm>
+#include <numeric>
+#include <vector>
+
 namespace {
 
 QCollator caseBlindCollator(const QLocale& locale) {
@@ -68,4 +72,23 @@ QString PathText::extension(const QString& text) {
 bool PathText::nameLess(const QString& a, const QString& b) {
     const int collated = nameCollator().compare(a, b);
     return collated != 0 ? collated < 0 : a < b;
+}
+
+void PathText::sortNames(QStringList& names) {
+    const QCollator& collator = nameCollator();
+    std::vector<QCollatorSortKey> keys;
+    keys.reserve(size_t(names.size()));
+    for (const QString& name : std::as_const(names))
+        keys.push_back(collator.sortKey(name));
+    std::vector<qsizetype> order(size_t(names.size()));
+    std::iota(order.begin(), order.end(), qsizetype(0));
+    std::sort(order.begin(), order.end(), [&](qsizetype a, qsizetype b) {
+        const int collated = keys[size_t(a)].compare(keys[size_t(b)]);
+        return collated != 0 ? collated < 0 : names[a] < names[b];
+    });
+    QStringList sorted;
+    sorted.reserve(names.size());
+    for (const qsizetype i : order)
+        sorted.append(std::move(names[i]));
+    names = std::move(sorted);
 }

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QString>
+#include <QStringList>
 
 // The text rules of paths and names, in one place. Paths use "/"; a name is
 // the last element of a path. Nothing here looks at the disk.
@@ -33,4 +34,7 @@ public:
     // Names that this order holds equal, such as "Photos" and "photos" (two
     // entries on Linux), keep a fixed order by their characters.
     static bool nameLess(const QString& a, const QString& b);
+    // Sorts names in the order of nameLess, each name's collation worked out
+    // once rather than at every comparison.
+    static void sortNames(QStringList& names);
 };

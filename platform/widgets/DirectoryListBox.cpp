@@ -67,7 +67,7 @@ void DirectoryListBox::rebuild() {
             entry.name != QLatin1String(".."))
             subFolders.append(entry.name);
     }
-    std::sort(subFolders.begin(), subFolders.end(), PathText::nameLess);
+    PathText::sortNames(subFolders);
 
     const QIcon closedIcon = QFileIconProvider().icon(QAbstractFileIconProvider::Folder);
     const QIcon openIcon = QIcon::fromTheme(QStringLiteral("folder-open"), closedIcon);

@@ -34,7 +34,7 @@ void FileListBox::reread() {
     QStringList names;
     for (const SearchEntry& entry : DirectorySearch::find(directory_, QStringLiteral("*.*"), 0))
         names.append(entry.name);
-    std::sort(names.begin(), names.end(), PathText::nameLess);
+    PathText::sortNames(names);
 
     clear();
     for (const QString& name : names) {

@@ -240,6 +240,35 @@ TEST_F(FileRoutines, GetFileTimeStampUsesTheOffsetInForceAtTheFilesDate) {
     EXPECT_DOUBLE_EQ(GetFileTimeStamp(at("winter")), 41290.0 + 30.0 / 1440) << "16 January, 00:30";
 }
 
+TEST_F(FileRoutines, GetFileDateIsTheDateOfTheTimeStamp) {
+    TimeZone paris("CET-1CEST,M3.5.0,M10.5.0/3");
+    tree::writeFile(raw("summer"), "");
+    tree::setTime(raw("summer"), 1372631400); // 2013-06-30 22:30 UTC: 1 July in Paris
+    tree::writeFile(raw("winter"), "");
+    tree::setTime(raw("winter"), 1358292600); // 2013-01-15 23:30 UTC: 16 January
+    tree::makeDir(raw("folder"));
+    tree::setTime(raw("folder"), 1358200000);
+    ::symlink("folder", raw("link").constData());
+    ::symlink("nowhere", raw("dangling").constData());
+    struct Case {
+        QString path;
+        QDate date;
+    };
+    const Case cases[] = {
+        {at("summer"), QDate(2013, 7, 1)},    {at("winter"), QDate(2013, 1, 16)},
+        {at("folder"), QDate(2013, 1, 14)},   {at("link"), QDate(2013, 1, 14)},
+        {at("missing"), QDate(1899, 12, 30)}, {QString(), QDate(1899, 12, 30)},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(GetFileDate(c.path), c.date) << c.path.toStdString();
+        EXPECT_EQ(GetFileDate(c.path), DateTimeValue::toDateTime(GetFileTimeStamp(c.path)).date())
+            << c.path.toStdString();
+    }
+    EXPECT_EQ(GetFileDate(at("dangling")),
+              DateTimeValue::toDateTime(GetFileTimeStamp(at("dangling"))).date())
+        << "a dangling link is dated by itself";
+}
+
 TEST_F(FileRoutines, GetFileTimeStampTakesWildcardsLiterally) {
     TimeZone utc("UTC0");
     tree::writeFile(raw("a*b"), "");

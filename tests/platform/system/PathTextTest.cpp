@@ -73,6 +73,11 @@ QStringList sortedNames(QStringList names) {
     return names;
 }
 
+QStringList sortedTogether(QStringList names) {
+    PathText::sortNames(names);
+    return names;
+}
+
 } // namespace
 
 TEST(PathText, NamesFollowTheDefaultLocalesDictionaryOrder) {
@@ -109,12 +114,15 @@ TEST(PathText, NamesFollowTheDefaultLocalesDictionaryOrder) {
     for (const Case& c : cases) {
         const DefaultLocale locale(QLocale(c.language, c.territory));
         EXPECT_EQ(sortedNames(c.names), c.ordered) << QLocale().name().toStdString();
+        EXPECT_EQ(sortedTogether(c.names), c.ordered) << QLocale().name().toStdString();
     }
 }
 
 TEST(PathText, NamesAreOrderedLetterCaseAsideAndStably) {
-    QStringList names{"b.txt", "Photos", "a.txt", "photos", "B.txt", "A.txt"};
-    std::sort(names.begin(), names.end(), PathText::nameLess);
-    EXPECT_EQ(names, QStringList({"A.txt", "a.txt", "B.txt", "b.txt", "Photos", "photos"}));
+    const QStringList names{"b.txt", "Photos", "a.txt", "photos", "B.txt", "A.txt"};
+    const QStringList ordered{"A.txt", "a.txt", "B.txt", "b.txt", "Photos", "photos"};
+    EXPECT_EQ(sortedNames(names), ordered);
+    EXPECT_EQ(sortedTogether(names), ordered);
+    EXPECT_EQ(sortedTogether({}), QStringList());
     EXPECT_FALSE(PathText::nameLess("a", "a"));
 }
