@@ -65,9 +65,20 @@ void WriteSortLog(const QList<IniEntry>& Entries, const QString& LogFile) {
 }
 
 FileLogEntries FileSortEntries(const QString& Name, const QString& TargetFolder, const QDate& Day) {
+    // Every file of a sort has the same day: its two texts are made once and
+    // shared by all its entries.
+    struct DayTexts {
+        QDate day;
+        QLocale locale;
+        QString shortDate;
+        QString journalDate;
+    };
+    thread_local DayTexts texts;
     const QLocale locale = UserLocale::current();
-    return {{TraceSection(Name), ShortDate(Day, locale), TargetFolder},
-            {JournalDate(Day, locale), Name, JournalValue(Name)}};
+    if (Day != texts.day || locale != texts.locale)
+        texts = {Day, locale, ShortDate(Day, locale), JournalDate(Day, locale)};
+    return {{TraceSection(Name), texts.shortDate, TargetFolder},
+            {texts.journalDate, Name, JournalValue(Name)}};
 }
 
 LogTakeBack TakeBackOf(const QList<IniEntry>& Written, const QList<std::optional<QString>>& Before,

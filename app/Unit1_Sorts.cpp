@@ -210,6 +210,14 @@ SortPassOutcome TForm1::RangerFichiers() {
         show();
     };
     QElapsedTimer sinceShown;
+    // The day the log entries are written on, read again at each look at the
+    // window rather than for each file.
+    QDate today;
+    const auto shown = [&] {
+        show();
+        sinceShown.start();
+        today = QDate::currentDate();
+    };
     // Folders made by this pass; one removed since fails its next copy, which
     // makes it again.
     QSet<QString> madeFolders;
@@ -217,10 +225,8 @@ SortPassOutcome TForm1::RangerFichiers() {
     // Target folders whose leftovers this pass has cleared.
     QSet<QString> cleaned;
     for (; row >= 0; --row) {
-        if (!sinceShown.isValid() || sinceShown.elapsed() >= kShowIntervalMs) {
-            show();
-            sinceShown.start();
-        }
+        if (!sinceShown.isValid() || sinceShown.elapsed() >= kShowIntervalMs)
+            shown();
 
         const QString& name = names[row];
         const QString fullPath = prefix + name;
@@ -258,8 +264,7 @@ SortPassOutcome TForm1::RangerFichiers() {
             FileTransfer::removeLeftovers(FileSystem::encode(targetFolder));
         }
         const auto copy = [&] {
-            return copied.copy(fullPath, name, targetFolder, chk_MOUCHARD->isChecked(),
-                               QDate::currentDate());
+            return copied.copy(fullPath, name, targetFolder, chk_MOUCHARD->isChecked(), today);
         };
         CopiedFiles::Copy result = copy();
         if (result == CopiedFiles::Copy::Failed && made && !IsFolder(targetFolder)) {
@@ -288,8 +293,7 @@ SortPassOutcome TForm1::RangerFichiers() {
         // A stop asked for while a batch was written is seen before the next
         // batch is copied.
         if (copied.writeWhenDue() || sinceShown.elapsed() >= kShowIntervalMs) {
-            show();
-            sinceShown.start();
+            shown();
             AppControl::processMessages();
         }
         outcome.moved = copied.sorted();

@@ -23,8 +23,8 @@
 // the system calls each sorted file costs. The peak memory of each run is its
 // process's high-water resident size; the growth per file is the difference
 // between the two sizes. The figures go to standard output. Options: --quick
-// (a tenth of the items), --repeat N (best of N runs), --only NAME (the one
-// run of that name), --no-strace.
+// (a tenth of the items), --repeat N (best of N runs), --only NAME (the run of
+// that name; may be given again), --no-strace.
 #include "BenchWork.h"
 #include "CommandLine.h"
 #include "DirectorySearch.h"
@@ -44,11 +44,16 @@
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <iterator>
 #include <map>
 #include <sstream>
 #include <string>
 #include <vector>
 
+#include <csignal>
+
+#include <fcntl.h>
+#include <sys/prctl.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
@@ -69,6 +74,23 @@ struct Run {
 
 // --- In the child: one run on a folder made beforehand -----------------------
 
+// For a run whose system calls are counted: where the child tells that its
+// window is up, and where it waits for the count to start.
+int readyFd = -1;
+int goFd = -1;
+
+// Lets the counting start right before the pass, so that it counts the pass
+// alone and not the window's start.
+void awaitCount() {
+    if (goFd < 0)
+        return;
+    ::prctl(PR_SET_PTRACER, PR_SET_PTRACER_ANY);
+    const double ready = -2;
+    char go = 0;
+    if (::write(readyFd, &ready, sizeof ready) != sizeof ready || ::read(goFd, &go, 1) != 1)
+        std::fprintf(stderr, "no word from the counter\n");
+}
+
 // The whole pass as a user starts it on the folder given on the command line,
 // from the press of the button to the end of the pass.
 double inWindow(Kind kind, bool logs) {
@@ -87,6 +109,7 @@ double inWindow(Kind kind, bool logs) {
         window.PageControl_Range->setCurrentIndex(1);
         action = window.DeSortivane;
     }
+    awaitCount();
     QElapsedTimer clock;
     clock.start();
     action->trigger();
@@ -160,12 +183,14 @@ void quietOffscreen(QtMsgType type, const QMessageLogContext&, const QString& me
 }
 
 int childMain(char** argv) {
-    // --child KIND ITEMS LOGS FOLDER FD
+    // --child KIND ITEMS LOGS FOLDER FD GOFD
     const Kind kind = Kind(std::atoi(argv[2]));
     const int items = std::atoi(argv[3]);
     const bool logs = std::atoi(argv[4]) != 0;
     const QString folder = QString::fromLocal8Bit(argv[5]);
     const int fd = std::atoi(argv[6]);
+    readyFd = fd;
+    goFd = std::atoi(argv[7]);
     double seconds = -1;
     qInstallMessageHandler(quietOffscreen);
     {
@@ -222,6 +247,38 @@ std::map<std::string, long> readCalls(const std::string& file) {
     return calls;
 }
 
+// Once the child's window is up, "strace -f -c" attached to every thread of
+// it; returns once the count runs. Its pid, or -1.
+pid_t startCount(pid_t child, int readyFd, const std::string& out) {
+    double ready = 0;
+    if (::read(readyFd, &ready, sizeof ready) != sizeof ready)
+        return -1;
+    const std::string notes = out + ".notes";
+    const pid_t counter = ::fork();
+    if (counter == 0) {
+        const int err = ::open(notes.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+        ::dup2(err, STDERR_FILENO);
+        const std::string pid = std::to_string(child);
+        ::execlp("strace", "strace", "-f", "-c", "-o", out.c_str(), "-p", pid.c_str(),
+                 static_cast<char*>(nullptr));
+        ::_exit(127);
+    }
+    // strace notes each thread it has attached to; the others follow the
+    // first at once.
+    for (int waited = 0; waited < 10000; waited += 20) {
+        std::ifstream in(notes);
+        const std::string said((std::istreambuf_iterator<char>(in)), {});
+        if (said.find("attached") != std::string::npos) {
+            ::usleep(300000);
+            return counter;
+        }
+        ::usleep(20000);
+    }
+    ::kill(counter, SIGKILL);
+    ::waitpid(counter, nullptr, 0);
+    return -1;
+}
+
 Result runOnce(const Run& run, const char* self) {
     Result result{run, -1, 0, {}};
     char scratch[] = "/tmp/sortivane-bench-XXXXXX";
@@ -236,10 +293,13 @@ Result runOnce(const Run& run, const char* self) {
     if (prepare(run, QString::fromStdString(work))) {
         ::sync();
         int pipeFds[2];
-        if (::pipe(pipeFds) == 0) {
+        int goFds[2] = {-1, -1};
+        if (::pipe(pipeFds) == 0 && (!run.traced || ::pipe(goFds) == 0)) {
             const pid_t child = ::fork();
             if (child == 0) {
                 ::close(pipeFds[0]);
+                if (run.traced)
+                    ::close(goFds[1]);
                 ::setenv("HOME", (root + "/home").c_str(), 1);
                 ::setenv("XDG_DATA_HOME", (root + "/home/.local/share").c_str(), 1);
                 ::setenv("XDG_CONFIG_HOME", (root + "/home/.config").c_str(), 1);
@@ -249,16 +309,24 @@ Result runOnce(const Run& run, const char* self) {
                 const std::string kind = std::to_string(int(run.kind));
                 const std::string items = std::to_string(run.items);
                 const std::string fd = std::to_string(pipeFds[1]);
-                std::vector<const char*> args;
-                if (run.traced)
-                    args = {"strace", "-f", "-c", "-o", traceOut.c_str()};
-                args.insert(args.end(), {self, "--child", kind.c_str(), items.c_str(),
-                                         run.logs ? "1" : "0", work.c_str(), fd.c_str(), nullptr});
-                ::execvp(args[0], const_cast<char* const*>(args.data()));
-                std::perror(args[0]);
+                const std::string go = std::to_string(goFds[0]);
+                const char* args[] = {
+                    self,         "--child",  kind.c_str(), items.c_str(), run.logs ? "1" : "0",
+                    work.c_str(), fd.c_str(), go.c_str(),   nullptr};
+                ::execv(self, const_cast<char* const*>(args));
+                std::perror(self);
                 ::_exit(127);
             }
             ::close(pipeFds[1]);
+            pid_t counter = -1;
+            if (run.traced) {
+                ::close(goFds[0]);
+                counter = startCount(child, pipeFds[0], traceOut);
+                const char go = 'g';
+                if (counter < 0 || ::write(goFds[1], &go, 1) != 1)
+                    ::kill(child, SIGKILL);
+                ::close(goFds[1]);
+            }
             if (::read(pipeFds[0], &result.seconds, sizeof result.seconds) != sizeof result.seconds)
                 result.seconds = -1;
             ::close(pipeFds[0]);
@@ -266,8 +334,10 @@ Result runOnce(const Run& run, const char* self) {
             struct rusage usage {};
             ::wait4(child, &status, 0, &usage);
             result.peakKiB = usage.ru_maxrss;
-            if (run.traced)
+            if (counter > 0) {
+                ::waitpid(counter, &status, 0);
                 result.calls = readCalls(traceOut);
+            }
         }
     }
     std::error_code ignored;
@@ -352,7 +422,7 @@ void callsPerFile(const std::vector<Result>& results, const std::string& what, c
     }
     std::sort(each.rbegin(), each.rend());
     std::printf("    ");
-    for (size_t i = 0; i < each.size() && i < 8; ++i)
+    for (size_t i = 0; i < each.size() && i < 12; ++i)
         std::printf("%s %.1f  ", each[i].second.c_str(), each[i].first);
     std::printf("\n");
 }
@@ -360,20 +430,20 @@ void callsPerFile(const std::vector<Result>& results, const std::string& what, c
 } // namespace
 
 int main(int argc, char** argv) {
-    if (argc == 7 && std::strcmp(argv[1], "--child") == 0)
+    if (argc == 8 && std::strcmp(argv[1], "--child") == 0)
         return childMain(argv);
 
     int scale = 1;
     int repeat = 1;
     bool strace = true;
-    std::string only;
+    std::vector<std::string> only;
     for (int i = 1; i < argc; ++i) {
         if (std::strcmp(argv[i], "--quick") == 0)
             scale = 10;
         else if (std::strcmp(argv[i], "--repeat") == 0 && i + 1 < argc)
             repeat = std::max(1, std::atoi(argv[++i]));
         else if (std::strcmp(argv[i], "--only") == 0 && i + 1 < argc)
-            only = argv[++i];
+            only.push_back(argv[++i]);
         else if (std::strcmp(argv[i], "--no-strace") == 0)
             strace = false;
     }
@@ -419,7 +489,7 @@ int main(int argc, char** argv) {
     std::printf("%-34s %7s %11s %16s %12s\n", "run", "items", "time", "per item", "memory");
     std::vector<Result> results;
     for (const Run& run : runs) {
-        if (!only.empty() && run.name != only)
+        if (!only.empty() && std::find(only.begin(), only.end(), run.name) == only.end())
             continue;
         Result best{run, -1, 0, {}};
         for (int i = 0; i < (run.traced ? 1 : repeat); ++i) {
