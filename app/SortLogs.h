@@ -11,10 +11,11 @@
 
 // The sort logs ("mouchards"), in the log folder of the working folder.
 //
-// Every entry of either sort is written through WriteSortLog: handed to the
-// system before the sort goes on (a sorted file's source to the trash, the
-// next sub-folder), without waiting on the device for each one. A write that
-// fails raises EIniFileException and the sort ends there.
+// Every entry of either sort is written through WriteSortLog, a batch at a
+// time: handed to the system before the step it must precede (a sorted file's
+// source to the trash; for the folder sort, anything the walk tells and its
+// end), without waiting on the device for each one. A write that fails raises
+// EIniFileException and the sort ends there.
 //
 // The log folder lies in the working folder, which others may write to, so a
 // link planted there could lead to any file or folder of the user's: neither
