@@ -117,6 +117,7 @@ double inWindow(Kind kind, bool logs) {
 }
 
 double timed(void (*loop)(const QString&), const QString& folder) {
+    awaitCount();
     QElapsedTimer clock;
     clock.start();
     loop(folder);
