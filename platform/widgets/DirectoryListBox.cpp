@@ -82,9 +82,17 @@ void DirectoryListBox::rebuild() {
     }
     ownRow_ = count() - 1;
     const QString parent = PathText::withTrailingSlash(directory_);
-    for (const QString& name : subFolders) {
-        auto* row = new QListWidgetItem(closedIcon, FileSystem::displayName(name), this);
-        row->setData(kPathRole, parent + name);
+    // The sub-folders go in at once: a view told of each row on its own lays
+    // the list out again for every one.
+    QStringList shown;
+    shown.reserve(subFolders.size());
+    for (const QString& name : std::as_const(subFolders))
+        shown.append(FileSystem::displayName(name));
+    addItems(shown);
+    for (qsizetype i = 0; i < subFolders.size(); ++i) {
+        QListWidgetItem* row = item(ownRow_ + 1 + int(i));
+        row->setIcon(closedIcon);
+        row->setData(kPathRole, parent + subFolders[i]);
         row->setData(ListRowDelegate::LevelRole, level);
     }
     setCurrentRow(ownRow_);

@@ -37,10 +37,17 @@ void FileListBox::reread() {
     PathText::sortNames(names);
 
     clear();
-    for (const QString& name : names) {
-        const QString shown = FileSystem::displayName(name);
-        auto* row = new QListWidgetItem(FileTypeIcons::forName(shown), shown, this);
-        row->setData(kNameRole, name);
+    // The rows go in at once: a view told of each row on its own lays the
+    // list out again for every one.
+    QStringList shown;
+    shown.reserve(names.size());
+    for (const QString& name : std::as_const(names))
+        shown.append(FileSystem::displayName(name));
+    addItems(shown);
+    for (int row = 0; row < count(); ++row) {
+        QListWidgetItem* it = item(row);
+        it->setIcon(FileTypeIcons::forName(shown[row]));
+        it->setData(kNameRole, names[row]);
     }
 }
 
