@@ -243,7 +243,9 @@ constexpr int kNoUnnamed = -3;
 
 // Copies the open file `in`, as `before` describes it, into `out` and gives
 // `out` the source's permissions and times; 0, SourceChanged or an errno value.
-int fillCopy(int in, const struct stat& before, int out, const FileTransfer::Progress& progress) {
+// *made is then what `out` shows.
+int fillCopy(int in, const struct stat& before, int out, const FileTransfer::Progress& progress,
+             struct stat* made) {
     qint64 copied = 0;
     int error = copyData(in, out, before, progress, &copied);
     if (error == 0) {
@@ -255,10 +257,9 @@ int fillCopy(int in, const struct stat& before, int out, const FileTransfer::Pro
             error = FileSystem::SourceChanged;
     }
     // After the last write, which may itself clear set-ID bits.
-    struct stat made {};
-    if (error == 0 && ::fstat(out, &made) != 0)
+    if (error == 0 && ::fstat(out, made) != 0)
         error = errno;
-    if (error == 0 && ::fchmod(out, FileTransfer::copyMode(before, made)) != 0)
+    if (error == 0 && ::fchmod(out, FileTransfer::copyMode(before, *made)) != 0)
         error = errno;
     if (error == 0) {
         const struct timespec times[2] = {before.st_atim, before.st_mtim};
@@ -276,10 +277,9 @@ int copyThroughUnnamed(int in, const struct stat& before, const QByteArray& to,
     const int out = openUnnamed(FileSystem::parentOf(to));
     if (out < 0)
         return unnamedRefused(errno) ? kNoUnnamed : errno;
-    int error = fillCopy(in, before, out, progress);
+    // Its device and inode, all that is read of it below, stay as they are.
     struct stat made {};
-    if (error == 0 && ::fstat(out, &made) != 0)
-        error = errno;
+    int error = fillCopy(in, before, out, progress, &made);
     // linkat never replaces a name that is taken.
     if (error == 0 && linkUnnamed(out, to) != 0)
         error = linkRefused(errno) ? kNoUnnamed : errno;
@@ -303,7 +303,8 @@ int copyThroughNamed(int in, const struct stat& before, const QByteArray& to,
     const int out = ::mkostemp(temp.data(), O_CLOEXEC);
     if (out < 0)
         return errno;
-    int error = fillCopy(in, before, out, progress);
+    struct stat made {};
+    int error = fillCopy(in, before, out, progress, &made);
     // Network file systems report some write failures only here.
     if (::close(out) != 0 && error == 0)
         error = errno;
@@ -323,11 +324,10 @@ int targetFree(const QByteArray& to) {
     return errno == ENOENT ? 0 : errno;
 }
 
-// Copies the open file `in`, from its start, to `to`.
-int copyOpenFile(int in, const QByteArray& to, const FileTransfer::Progress& progress) {
-    struct stat before {};
-    if (::fstat(in, &before) != 0)
-        return errno;
+// Copies the open file `in`, from its start, to `to`; `before` is what `in`
+// shows now.
+int copyOpenFile(int in, const struct stat& before, const QByteArray& to,
+                 const FileTransfer::Progress& progress) {
     if (!S_ISREG(before.st_mode))
         return S_ISDIR(before.st_mode) ? EISDIR : EINVAL;
     ::fcntl(in, F_SETFL, ::fcntl(in, F_GETFL) & ~O_NONBLOCK);
@@ -394,7 +394,8 @@ int FileTransfer::copyFileNoReplace(const QByteArray& from, const QByteArray& to
     const int in = ::open(from.constData(), O_RDONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK);
     if (in < 0)
         return errno;
-    const int error = copyOpenFile(in, to, progress);
+    struct stat before {};
+    const int error = ::fstat(in, &before) == 0 ? copyOpenFile(in, before, to, progress) : errno;
     ::close(in);
     return error;
 }
@@ -405,9 +406,13 @@ int FileTransfer::copyFileNoReplace(SourceHold& from, const QByteArray& to,
         return error;
     if (from.descriptor() < 0)
         return EBADF;
+    // What the hold showed cannot have changed while its lease holds; without
+    // a lease, the state compared after the copy is the guard. A lease broken
+    // after the last chunk is seen by the look before the source leaves.
+    const struct stat& before = from.status();
     bool broken = false;
-    const int error = copyOpenFile(from.descriptor(), to, [&](qint64 bytesCopied) {
-        if (from.broken()) {
+    const int error = copyOpenFile(from.descriptor(), before, to, [&](qint64 bytesCopied) {
+        if (bytesCopied != before.st_size && from.broken()) {
             broken = true;
             return false;
         }

@@ -56,9 +56,11 @@ public:
                                  const Progress& progress = {});
 
     // The same from the file `from` holds, read through its descriptor from
-    // its start. Between chunks the copy asks whether a writer has broken the
-    // hold's lease; if so it gives way at once (SourceChanged), so that the
-    // writer waits one chunk at most.
+    // its start, the file as the hold showed it. Between chunks the copy asks
+    // whether a writer has broken the hold's lease; if so it gives way at once
+    // (SourceChanged), so that the writer waits one chunk at most. Once the
+    // whole size is copied it no longer asks: the hold's look before the
+    // source leaves does.
     static int copyFileNoReplace(SourceHold& from, const QByteArray& to,
                                  const Progress& progress = {});
 

@@ -95,6 +95,7 @@ SourceHold SourceHold::take(const QByteArray& path) {
             return hold;
         }
     }
+    hold.status_ = st;
     hold.state_ = FileCheck::stateOf(st);
     if (S_ISREG(st.st_mode) && !hold.leased_ && changedJustNow(hold.state_)) {
         hold.taken_ = Taken::InUse;
@@ -111,7 +112,8 @@ SourceHold::~SourceHold() {
 
 SourceHold::SourceHold(SourceHold&& other) noexcept
     : taken_(other.taken_), error_(other.error_), fd_(std::exchange(other.fd_, -1)),
-      leased_(std::exchange(other.leased_, false)), broken_(other.broken_), state_(other.state_) {}
+      leased_(std::exchange(other.leased_, false)), broken_(other.broken_), state_(other.state_),
+      status_(other.status_) {}
 
 SourceHold& SourceHold::operator=(SourceHold&& other) noexcept {
     if (this != &other) {
@@ -122,6 +124,7 @@ SourceHold& SourceHold::operator=(SourceHold&& other) noexcept {
         leased_ = std::exchange(other.leased_, false);
         broken_ = other.broken_;
         state_ = other.state_;
+        status_ = other.status_;
     }
     return *this;
 }
@@ -141,7 +144,11 @@ FileCheck::Look SourceHold::look(const QByteArray& path, const FileCheck::State&
     const FileCheck::Look look = FileCheck::look(path, expected);
     if (look != FileCheck::Look::Same)
         return look;
-    if (fd_ < 0 || broken() || FileCheck::stateOf(fd_) != expected)
+    // A descriptor stays on its file: the path, just found in the expected
+    // state, named the held file itself when the expected file is the one held,
+    // and that look was then also one of the file held.
+    const bool heldFile = expected.device == state_.device && expected.inode == state_.inode;
+    if (fd_ < 0 || !heldFile || broken())
         return FileCheck::Look::Changed;
     return FileCheck::Look::Same;
 }

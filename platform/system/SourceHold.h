@@ -4,6 +4,8 @@
 
 #include <QByteArray>
 
+#include <sys/stat.h>
+
 // A file that is about to be copied and then to leave its place (to the trash,
 // or removed once a move has copied it), held from before its bytes are read
 // until it is gone, so that a file another program is still writing is never
@@ -52,6 +54,8 @@ public:
     // The open file, read-only; -1 unless held.
     int descriptor() const { return fd_; }
     const FileCheck::State& state() const { return state_; }
+    // What the descriptor showed once held, of which state() is a part.
+    const struct stat& status() const { return status_; }
     bool leased() const { return leased_; }
 
     // True once a writer has asked for the file since it was leased; the lease
@@ -74,4 +78,5 @@ private:
     bool leased_ = false;
     bool broken_ = false;
     FileCheck::State state_;
+    struct stat status_ {};
 };
