@@ -7,6 +7,7 @@
 #include "FileSizeLimit.h"
 #include "FileSystem.h"
 #include "FileTransfer.h"
+#include "KilledChild.h"
 #include "OtherWriter.h"
 #include "PathText.h"
 #include "RefusingTrash.h"
@@ -26,11 +27,9 @@
 #include <optional>
 #include <vector>
 
-#include <csignal>
 #include <cstdio>
 #include <fcntl.h>
 #include <sys/stat.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 namespace {
@@ -447,26 +446,12 @@ TEST_F(Unit1SortWholeTest, TheNextSortRemovesWhatACopyCutShortLeftHiddenInItsFol
     put(inbox, {"a.jpg", "b.jpg"}, Day);
     ASSERT_TRUE(QDir(inbox).mkpath("2024"));
     const QByteArray year = FileSystem::encode(inbox + "/2024");
-    const pid_t child = ::fork();
-    ASSERT_GE(child, 0);
-    if (child == 0) {
-        // Where the file system has no unnamed files, killed as under kill -9
-        // once the data is copied.
-        const SeamGuard<FileTransfer::UnnamedOpen> named(&FileTransfer::setUnnamedOpen,
-                                                         [](const QByteArray&) {
-                                                             errno = EOPNOTSUPP;
-                                                             return -1;
-                                                         });
+    // Where the file system has no unnamed files, killed once the data is copied.
+    ASSERT_TRUE(killed::inChild([&] {
+        const SeamGuard named(&FileTransfer::setUnnamedOpen, killed::noUnnamedFiles());
         FileTransfer::copyFileNoReplace(FileSystem::encode(inbox + "/a.jpg"), year + "/a.jpg",
-                                        [](qint64) {
-                                            ::raise(SIGKILL);
-                                            return true;
-                                        });
-        ::_exit(0);
-    }
-    int status = 0;
-    ASSERT_EQ(::waitpid(child, &status, 0), child);
-    ASSERT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGKILL) << status;
+                                        killed::afterFirstChunk);
+    }));
     const QList<QByteArray> left = tree::names(year);
     ASSERT_EQ(left.size(), 1);
     ASSERT_TRUE(left[0].startsWith(".sortivane-")) << left[0].data();

@@ -5,6 +5,7 @@
 #include "SeamGuard.h"
 
 #include "FileSizeLimit.h"
+#include "KilledChild.h"
 #include "TreeFixture.h"
 
 #include <QTemporaryDir>
@@ -13,11 +14,9 @@
 
 #include <algorithm>
 #include <cerrno>
-#include <csignal>
 #include <functional>
 #include <memory>
 #include <sys/stat.h>
-#include <sys/wait.h>
 #include <unistd.h>
 #include <vector>
 
@@ -427,19 +426,9 @@ TEST_F(FileTransferTest, ACopyKilledMidwayLeavesNothingInItsFolder) {
                 return kernelCopy(in, out, length);
             })
                      : refusing(EXDEV));
-        const pid_t child = ::fork();
-        ASSERT_GE(child, 0);
-        if (child == 0) {
-            // The process ends after the first chunk, as under kill -9.
-            FileTransfer::copyFileNoReplace(at("big"), at("target/big"), [](qint64) {
-                ::raise(SIGKILL);
-                return true;
-            });
-            ::_exit(0);
-        }
-        int status = 0;
-        ASSERT_EQ(::waitpid(child, &status, 0), child);
-        ASSERT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGKILL) << status;
+        ASSERT_TRUE(killed::inChild([&] {
+            FileTransfer::copyFileNoReplace(at("big"), at("target/big"), killed::afterFirstChunk);
+        }));
         EXPECT_TRUE(tree::names(at("target")).isEmpty())
             << tree::names(at("target")).value(0).data();
     }
@@ -641,19 +630,10 @@ TEST_F(FileTransferTest, OnlyTheCopysOwnTemporaryNamesAreTakenForLeftovers) {
 TEST_F(FileTransferTest, LeftoversOfACopyKilledOnTheNamedRouteAreRemovedAndNothingElse) {
     tree::writeFile(at("big"), patterned(12 << 20));
     tree::makeDir(at("target"));
-    const pid_t child = ::fork();
-    ASSERT_GE(child, 0);
-    if (child == 0) {
+    ASSERT_TRUE(killed::inChild([&] {
         UnnamedFilesStandIn named(EOPNOTSUPP);
-        FileTransfer::copyFileNoReplace(at("big"), at("target/big"), [](qint64) {
-            ::raise(SIGKILL);
-            return true;
-        });
-        ::_exit(0);
-    }
-    int status = 0;
-    ASSERT_EQ(::waitpid(child, &status, 0), child);
-    ASSERT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGKILL) << status;
+        FileTransfer::copyFileNoReplace(at("big"), at("target/big"), killed::afterFirstChunk);
+    }));
     const QList<QByteArray> left = tree::names(at("target"));
     ASSERT_EQ(left.size(), 1);
     ASSERT_TRUE(FileTransfer::isLeftoverName(left[0])) << left[0].data();

@@ -3,6 +3,7 @@
 #include "DialogRecorder.h"
 #include "FileSystem.h"
 #include "FileTransfer.h"
+#include "KilledChild.h"
 #include "OtherWriter.h"
 #include "ProgressReport.h"
 #include "SeamGuard.h"
@@ -20,7 +21,6 @@
 #include <memory>
 #include <optional>
 #include <set>
-#include <sys/wait.h>
 
 namespace {
 
@@ -465,10 +465,8 @@ TEST_F(ShellMoveTest, AMoveKilledDuringACopyLeavesOnlyWholeCopiesBehind) {
     buildSample(source);
     const tree::Snapshot sourceBefore = tree::snapshot(source);
 
-    const pid_t child = ::fork();
-    ASSERT_GE(child, 0);
-    if (child == 0) {
-        // The process ends as under kill -9 once the big file's copy is under way.
+    // The process ends once the big file's copy is under way.
+    ASSERT_TRUE(killed::inChild([&] {
         ShellMove::setProgressDelay(0);
         int lastFigure = -1;
         ProgressWatcher watcher([&lastFigure](ProgressWatcher& dialog) {
@@ -480,11 +478,7 @@ TEST_F(ShellMoveTest, AMoveKilledDuringACopyLeavesOnlyWholeCopiesBehind) {
             return false;
         });
         move(source, target);
-        ::_exit(0);
-    }
-    int status = 0;
-    ASSERT_EQ(::waitpid(child, &status, 0), child);
-    ASSERT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGKILL) << status;
+    }));
 
     EXPECT_EQ(tree::snapshot(source), sourceBefore);
     const tree::Snapshot copied = tree::snapshot(target);
@@ -668,16 +662,10 @@ TEST_F(ShellMoveTest, AMoveCutShortAcrossFileSystemsIsFinishedByTheNextOne) {
     tree::writeFile(source + "/sub/notes.bin", "notes", 0600, kSpring2013);
     const tree::Snapshot sourceBefore = tree::snapshot(source);
 
-    const pid_t child = ::fork();
-    ASSERT_GE(child, 0);
-    if (child == 0) {
-        // Where the file system has no unnamed files, and killed as under
-        // kill -9 once the third file's copy is under way.
-        const SeamGuard<FileTransfer::UnnamedOpen> named(&FileTransfer::setUnnamedOpen,
-                                                         [](const QByteArray&) {
-                                                             errno = EOPNOTSUPP;
-                                                             return -1;
-                                                         });
+    // Where the file system has no unnamed files, and killed once the third
+    // file's copy is under way.
+    ASSERT_TRUE(killed::inChild([&] {
+        const SeamGuard named(&FileTransfer::setUnnamedOpen, killed::noUnnamedFiles());
         ShellMove::setProgressDelay(0);
         std::set<QString> files;
         QString last;
@@ -692,11 +680,7 @@ TEST_F(ShellMoveTest, AMoveCutShortAcrossFileSystemsIsFinishedByTheNextOne) {
             return false;
         });
         move(source, target);
-        ::_exit(0);
-    }
-    int status = 0;
-    ASSERT_EQ(::waitpid(child, &status, 0), child);
-    ASSERT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGKILL) << status;
+    }));
     ASSERT_EQ(tree::snapshot(source), sourceBefore);
     int whole = 0;
     int leftovers = 0;
