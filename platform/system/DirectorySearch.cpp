@@ -3,6 +3,8 @@
 #include "FileSystem.h"
 #include "PathText.h"
 
+#include <cstring>
+
 #include <dirent.h>
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -34,6 +36,10 @@ bool wildcardMatch(const QString& name, qsizetype n, const QString& mask, qsizet
     return m == mask.size();
 }
 
+bool isHiddenName(const char* name) {
+    return name[0] == '.' && std::strcmp(name, ".") != 0 && std::strcmp(name, "..") != 0;
+}
+
 } // namespace
 
 int DirectorySearch::attributesAt(int folder, const QByteArray& name, bool* isLink) {
@@ -53,8 +59,7 @@ int DirectorySearch::attributesAt(int folder, const QByteArray& name, bool* isLi
         attr |= faDirectory;
     if ((st.st_mode & S_IWUSR) == 0)
         attr |= faReadOnly;
-    const QByteArray last = FileSystem::nameOf(name);
-    if (last.startsWith('.') && last != "." && last != "..")
+    if (isHiddenName(FileSystem::nameOf(name).constData()))
         attr |= faHidden;
     return attr;
 }
@@ -77,6 +82,35 @@ QList<SearchEntry> DirectorySearch::find(const QString& folder, const QString& m
     return entries;
 }
 
+namespace {
+
+// An entry's attributes as a search yields them.
+int listedAttributes(int folder, const dirent* entry, bool* isLink) {
+    // The listing tells most entries' kind: a look of their own would cost a
+    // lookup in a folder that may hold tens of thousands of names. A link's
+    // kind is that of its target, and some file systems tell no kind at all.
+    int attr = 0;
+    switch (entry->d_type) {
+    case DT_DIR:
+        attr = faDirectory;
+        break;
+    case DT_REG:
+    case DT_FIFO:
+    case DT_SOCK:
+    case DT_CHR:
+    case DT_BLK:
+        break;
+    default:
+        return DirectorySearch::attributesAt(folder, QByteArray(entry->d_name), isLink);
+    }
+    *isLink = false;
+    if (isHiddenName(entry->d_name))
+        attr |= faHidden;
+    return attr;
+}
+
+} // namespace
+
 QList<SearchEntry> DirectorySearch::findAt(int folder, const QString& mask, int attr) {
     QList<SearchEntry> entries;
     // The listing takes a descriptor of its own and closes it when done.
@@ -96,7 +130,7 @@ QList<SearchEntry> DirectorySearch::findAt(int folder, const QString& mask, int 
         if (!maskMatches(name, mask))
             continue;
         bool link = false;
-        const int a = attributesAt(folder, QByteArray(de->d_name), &link);
+        const int a = listedAttributes(folder, de, &link);
         if (a < 0 || (a & excluded) != 0)
             continue;
         entries.append({name, a, link});

@@ -12,7 +12,7 @@ constexpr int faAnyFile = 0x1FF;
 
 struct SearchEntry {
     QString name;      // the entry's name, without its folder
-    int attr = 0;      // faDirectory, faHidden, faReadOnly bits
+    int attr = 0;      // faDirectory and faHidden bits
     bool link = false; // the entry itself is a symbolic link (attr describes its target)
 };
 
@@ -27,7 +27,8 @@ struct SearchEntry {
 class DirectorySearch {
 public:
     // The entries of `folder` whose names match `mask`, in the file system's
-    // order. An entry that is hidden, system or a folder is left out unless
+    // order, each with its kind as the listing found it; the read-only bit is
+    // left to fileGetAttr. An entry that is hidden, system or a folder is left out unless
     // `attr` asks for that attribute; faAnyFile yields every entry, "." and
     // ".." included. A missing or unreadable folder yields nothing.
     static QList<SearchEntry> find(const QString& folder, const QString& mask, int attr);
