@@ -18,7 +18,8 @@
 //
 // Each run is a process of its own, on a fresh folder made before it starts
 // and with a fresh trash and home (XDG_DATA_HOME, HOME), since the trash slows
-// down as names clash in it. The file sort with logs on also runs under
+// down as names clash in it; the folders go when every run is done (a bench
+// cut short leaves its /tmp/sortivane-bench-* behind). The file sort with logs on also runs under
 // "strace -f -c" at both sizes: the difference of the two counts per file is
 // the system calls each sorted file costs. The peak memory of each run is its
 // process's high-water resident size; the growth per file is the difference
@@ -280,6 +281,18 @@ pid_t startCount(pid_t child, int readyFd, const std::string& out) {
     return -1;
 }
 
+std::vector<std::string>& finishedRoots() {
+    static std::vector<std::string> roots;
+    return roots;
+}
+
+void removeFinishedRoots() {
+    std::error_code ignored;
+    for (const std::string& root : finishedRoots())
+        std::filesystem::remove_all(root, ignored);
+    finishedRoots().clear();
+}
+
 Result runOnce(const Run& run, const char* self) {
     Result result{run, -1, 0, {}};
     char scratch[] = "/tmp/sortivane-bench-XXXXXX";
@@ -341,9 +354,17 @@ Result runOnce(const Run& run, const char* self) {
             }
         }
     }
-    std::error_code ignored;
-    std::filesystem::remove_all(root, ignored);
-    // The next run starts on a quiet disk, not behind this one's deletions.
+    // Removed once every run is done: on a file system that passes over the
+    // inodes freed in the last minutes when it makes a file (ext4 without a
+    // journal), a run made right after another's removal would pay for it in
+    // every file it makes. The camera card frees few inodes, and its copies
+    // would fill the disk.
+    if (run.items > 100) {
+        finishedRoots().push_back(root);
+    } else {
+        std::error_code ignored;
+        std::filesystem::remove_all(root, ignored);
+    }
     ::sync();
     return result;
 }
@@ -501,6 +522,8 @@ int main(int argc, char** argv) {
         print(best);
         results.push_back(best);
     }
+
+    removeFinishedRoots();
 
     std::printf("\n");
     ratio(results, "sort with logs / same-work loop, " + l + " files", "sort, logs on, " + l,
