@@ -72,28 +72,25 @@ SourceHold SourceHold::take(const QByteArray& path) {
         hold.taken_ = hold.error_ == ENOENT || hold.error_ == ENOTDIR ? Taken::Gone : Taken::Failed;
         return hold;
     }
+    // The lease is asked for before the file is looked at: a write that ended
+    // before it was granted shows in the state taken after it, and only a
+    // regular file can be leased (EINVAL otherwise), which that state tells.
+    // EAGAIN: a writer has the file open, and no other file answers so.
+    if (::fcntl(hold.fd_, F_SETLEASE, F_RDLCK) == 0) {
+        hold.leased_ = true;
+    } else if (errno == EAGAIN) {
+        hold.taken_ = Taken::InUse;
+        hold.release();
+        return hold;
+    }
+    // Held now, when leased: what the descriptor shows can change no more.
+    // Only a regular file is copied by its bytes; anything else is the
+    // copy's to refuse.
     struct stat st {};
     if (::fstat(hold.fd_, &st) != 0) {
         hold.error_ = errno;
         hold.release();
         return hold;
-    }
-    // Only a regular file is copied by its bytes; anything else is the
-    // copy's to refuse.
-    if (S_ISREG(st.st_mode)) {
-        if (::fcntl(hold.fd_, F_SETLEASE, F_RDLCK) == 0) {
-            hold.leased_ = true;
-            // Held now: what the descriptor shows can change no more.
-            if (::fstat(hold.fd_, &st) != 0) {
-                hold.error_ = errno;
-                hold.release();
-                return hold;
-            }
-        } else if (errno == EAGAIN) {
-            hold.taken_ = Taken::InUse;
-            hold.release();
-            return hold;
-        }
     }
     hold.status_ = st;
     hold.state_ = FileCheck::stateOf(st);
