@@ -30,10 +30,14 @@ SeamSlot<FileTransfer::KernelCopy>& kernelCopy() {
     return slot;
 }
 
-qint64 copyInKernel(int in, int out, qint64 length) {
+// The source is read at `offset`, its file position left alone: a hold's
+// descriptor is copied from its start without being rewound first. A stand-in
+// reads from the file position, which is put there for it.
+qint64 copyInKernel(int in, qint64 offset, int out, qint64 length) {
     if (const auto copy = kernelCopy().get())
-        return (*copy)(in, out, length);
-    return ::copy_file_range(in, nullptr, out, nullptr, size_t(length), 0);
+        return ::lseek(in, offset, SEEK_SET) < 0 ? -1 : (*copy)(in, out, length);
+    off64_t from = offset;
+    return ::copy_file_range(in, &from, out, nullptr, size_t(length), 0);
 }
 
 // The kernel does not copy between these two files (two file systems, a
@@ -53,16 +57,22 @@ qint64 nextPiece(qint64 position, qint64 end, qint64 piece) {
     return end < 0 ? piece : std::min(piece, end - position);
 }
 
-// Copies from the file position of `in` into `out` through a buffer, up to
-// `end` or to the end of `in`; *position follows.
+// Copies `in` from *position into `out` through a buffer, up to `end` or to
+// the end of `in`; *position follows.
 int copyThroughBuffer(int in, int out, qint64 end, const FileTransfer::Progress& progress,
                       qint64* position) {
+    // The descriptor was opened without waiting (a named pipe would have); a
+    // network or FUSE file system may hold that against a read, where the
+    // kernel's own copy never does.
+    const int flags = ::fcntl(in, F_GETFL);
+    if (flags >= 0 && (flags & O_NONBLOCK))
+        ::fcntl(in, F_SETFL, flags & ~O_NONBLOCK);
     const auto buffer = std::make_unique_for_overwrite<char[]>(kBuffer);
     for (;;) {
         const qint64 wanted = nextPiece(*position, end, kBuffer);
         if (wanted <= 0)
             return 0;
-        const ssize_t n = ::read(in, buffer.get(), size_t(wanted));
+        const ssize_t n = ::pread(in, buffer.get(), size_t(wanted), off_t(*position));
         if (n < 0) {
             if (errno == EINTR)
                 continue;
@@ -90,7 +100,7 @@ int copyThroughKernel(int in, int out, qint64 end, const FileTransfer::Progress&
         const qint64 wanted = nextPiece(*position, end, kChunk);
         if (wanted <= 0)
             return 0;
-        const qint64 n = copyInKernel(in, out, wanted);
+        const qint64 n = copyInKernel(in, *position, out, wanted);
         if (n < 0) {
             if (errno == EINTR)
                 continue;
@@ -105,19 +115,19 @@ int copyThroughKernel(int in, int out, qint64 end, const FileTransfer::Progress&
     }
 }
 
-// Copies from the file position of `in` up to `end` (negative: to the end of
-// `in`) in the kernel, or through a buffer once the kernel has refused these
-// files (*refused), from where it stopped: both file positions have followed
-// the bytes copied.
-int copyRange(int in, int out, qint64 end, const FileTransfer::Progress& progress, qint64* position,
-              bool* refused) {
+// Copies `in` from *position up to `end` (negative: to the end of `in`) in
+// the kernel, or through a buffer once the kernel has refused these files
+// (*refused), from where it stopped: *position and the file position of `out`
+// have followed the bytes copied. The buffer goes on to `bufferEnd`.
+int copyRange(int in, int out, qint64 end, qint64 bufferEnd, const FileTransfer::Progress& progress,
+              qint64* position, bool* refused) {
     if (!*refused) {
         const int error = copyThroughKernel(in, out, end, progress, position);
         if (error != kRefused)
             return error;
         *refused = true;
     }
-    return copyThroughBuffer(in, out, end, progress, position);
+    return copyThroughBuffer(in, out, bufferEnd, progress, position);
 }
 
 // What copyHoles gives back when the file system cannot tell the holes.
@@ -142,10 +152,10 @@ int copyHoles(int in, int out, qint64 size, const FileTransfer::Progress& progre
         const off_t hole = ::lseek(in, data, SEEK_HOLE);
         if (hole < 0)
             return errno == ENXIO ? 0 : errno; // the source shrank: told as a change
-        if (::lseek(in, data, SEEK_SET) < 0 || ::lseek(out, data, SEEK_SET) < 0)
+        if (::lseek(out, data, SEEK_SET) < 0)
             return errno;
         *position = data;
-        if (const int error = copyRange(in, out, hole, progress, position, refused))
+        if (const int error = copyRange(in, out, hole, hole, progress, position, refused))
             return error;
         // The source ended early: the check after the copy tells it changed.
         if (*position < hole)
@@ -163,12 +173,15 @@ int copyHoles(int in, int out, qint64 size, const FileTransfer::Progress& progre
 }
 
 // Copies the open file `in`, as `before` describes it when it was opened,
-// into `out`; 0 or an errno value, and in *copied how far through the file
-// the copy came. Where the kernel will not copy, the rest goes through a
-// buffer from where it stopped. A file of size 0 goes through the buffer at
-// once, as a pseudo file of that size may still have content. Only a file
-// whose blocks do not cover its size can have holes: others are copied
-// without looking for them.
+// from its start into `out`; 0 or an errno value, and in *copied how far
+// through the file the copy came. Where the kernel will not copy, the rest
+// goes through a buffer from where it stopped. A file of size 0 goes through
+// the buffer at once, as a pseudo file of that size may still have content.
+// Only a file whose blocks do not cover its size can have holes: others are
+// copied without looking for them. The kernel copies the size `before` tells
+// and asks no further: a file that grew shows it in its state after the copy,
+// and the kernel reads a file no further than its size anyway. A buffer reads
+// on to the end, for a pseudo file or a network file whose bytes outrun it.
 int copyData(int in, int out, const struct stat& before, const FileTransfer::Progress& progress,
              qint64* copied) {
     bool refused = before.st_size == 0;
@@ -177,7 +190,8 @@ int copyData(int in, int out, const struct stat& before, const FileTransfer::Pro
         if (error != kNoHoles)
             return error;
     }
-    return copyRange(in, out, -1, progress, copied, &refused);
+    return copyRange(in, out, before.st_size > 0 ? before.st_size : -1, -1, progress, copied,
+                     &refused);
 }
 
 // Puts the finished temporary file under its final name without replacing
@@ -243,9 +257,7 @@ constexpr int kNoUnnamed = -3;
 
 // Copies the open file `in`, as `before` describes it, into `out` and gives
 // `out` the source's permissions and times; 0, SourceChanged or an errno value.
-// *made is then what `out` shows.
-int fillCopy(int in, const struct stat& before, int out, const FileTransfer::Progress& progress,
-             struct stat* made) {
+int fillCopy(int in, const struct stat& before, int out, const FileTransfer::Progress& progress) {
     qint64 copied = 0;
     int error = copyData(in, out, before, progress, &copied);
     if (error == 0) {
@@ -256,10 +268,12 @@ int fillCopy(int in, const struct stat& before, int out, const FileTransfer::Pro
                  copied != before.st_size)
             error = FileSystem::SourceChanged;
     }
-    // After the last write, which may itself clear set-ID bits.
-    if (error == 0 && ::fstat(out, made) != 0)
+    // Only the set-ID bits depend on the copy's owners, read after the last
+    // write, which may itself clear them.
+    struct stat made = before;
+    if (error == 0 && (before.st_mode & (S_ISUID | S_ISGID)) && ::fstat(out, &made) != 0)
         error = errno;
-    if (error == 0 && ::fchmod(out, FileTransfer::copyMode(before, *made)) != 0)
+    if (error == 0 && ::fchmod(out, FileTransfer::copyMode(before, made)) != 0)
         error = errno;
     if (error == 0) {
         const struct timespec times[2] = {before.st_atim, before.st_mtim};
@@ -271,40 +285,43 @@ int fillCopy(int in, const struct stat& before, int out, const FileTransfer::Pro
 
 // The copy as a file without a name in the target folder, named only once it
 // is whole: a copy cut short, by a failure or by the end of the process,
-// leaves nothing behind.
+// leaves nothing behind. A name already taken is told by the link (EEXIST).
+// *made is what the named copy shows.
 int copyThroughUnnamed(int in, const struct stat& before, const QByteArray& to,
-                       const FileTransfer::Progress& progress) {
+                       const FileTransfer::Progress& progress, struct stat* made) {
     const int out = openUnnamed(FileSystem::parentOf(to));
     if (out < 0)
         return unnamedRefused(errno) ? kNoUnnamed : errno;
-    // Its device and inode, all that is read of it below, stay as they are.
-    struct stat made {};
-    int error = fillCopy(in, before, out, progress, &made);
+    int error = fillCopy(in, before, out, progress);
     // linkat never replaces a name that is taken.
     if (error == 0 && linkUnnamed(out, to) != 0)
         error = linkRefused(errno) ? kNoUnnamed : errno;
+    // Read once named, as the link changes the change time; by the path where
+    // the descriptor cannot tell.
+    if (error == 0 && ::fstat(out, made) != 0 && ::lstat(to.constData(), made) != 0)
+        error = errno;
     // Network file systems report some write failures only here: the name
     // just given is taken back, if it still names this copy.
     if (::close(out) != 0 && error == 0) {
         error = errno;
         struct stat named {};
-        if (::lstat(to.constData(), &named) == 0 && named.st_dev == made.st_dev &&
-            named.st_ino == made.st_ino)
+        if (::lstat(to.constData(), &named) == 0 && named.st_dev == made->st_dev &&
+            named.st_ino == made->st_ino)
             ::unlink(to.constData());
     }
     return error;
 }
 
 // The copy as a hidden temporary file in the target folder, renamed into
-// place once whole, where the file system has no unnamed files.
+// place once whole, where the file system has no unnamed files. *made is what
+// the named copy shows.
 int copyThroughNamed(int in, const struct stat& before, const QByteArray& to,
-                     const FileTransfer::Progress& progress) {
+                     const FileTransfer::Progress& progress, struct stat* made) {
     QByteArray temp = FileSystem::parentOf(to) + "/.sortivane-XXXXXX";
     const int out = ::mkostemp(temp.data(), O_CLOEXEC);
     if (out < 0)
         return errno;
-    struct stat made {};
-    int error = fillCopy(in, before, out, progress, &made);
+    int error = fillCopy(in, before, out, progress);
     // Network file systems report some write failures only here.
     if (::close(out) != 0 && error == 0)
         error = errno;
@@ -312,6 +329,8 @@ int copyThroughNamed(int in, const struct stat& before, const QByteArray& to,
         error = putInPlace(temp, to);
     if (error != 0)
         ::unlink(temp.constData());
+    else if (::lstat(to.constData(), made) != 0)
+        error = errno;
     return error;
 }
 
@@ -325,17 +344,14 @@ int targetFree(const QByteArray& to) {
 }
 
 // Copies the open file `in`, from its start, to `to`; `before` is what `in`
-// shows now.
+// shows now, and *made what the copy shows once named.
 int copyOpenFile(int in, const struct stat& before, const QByteArray& to,
-                 const FileTransfer::Progress& progress) {
+                 const FileTransfer::Progress& progress, struct stat* made) {
     if (!S_ISREG(before.st_mode))
         return S_ISDIR(before.st_mode) ? EISDIR : EINVAL;
-    ::fcntl(in, F_SETFL, ::fcntl(in, F_GETFL) & ~O_NONBLOCK);
-
-    int error =
-        ::lseek(in, 0, SEEK_SET) == 0 ? copyThroughUnnamed(in, before, to, progress) : errno;
+    int error = copyThroughUnnamed(in, before, to, progress, made);
     if (error == kNoUnnamed)
-        error = ::lseek(in, 0, SEEK_SET) == 0 ? copyThroughNamed(in, before, to, progress) : errno;
+        error = copyThroughNamed(in, before, to, progress, made);
     return error;
 }
 
@@ -395,30 +411,44 @@ int FileTransfer::copyFileNoReplace(const QByteArray& from, const QByteArray& to
     if (in < 0)
         return errno;
     struct stat before {};
-    const int error = ::fstat(in, &before) == 0 ? copyOpenFile(in, before, to, progress) : errno;
+    struct stat made {};
+    const int error =
+        ::fstat(in, &before) == 0 ? copyOpenFile(in, before, to, progress, &made) : errno;
     ::close(in);
     return error;
 }
 
 int FileTransfer::copyFileNoReplace(SourceHold& from, const QByteArray& to,
-                                    const Progress& progress) {
-    if (const int error = targetFree(to))
-        return error;
+                                    const Progress& progress, FileCheck::State* copyState) {
     if (from.descriptor() < 0)
         return EBADF;
     // What the hold showed cannot have changed while its lease holds; without
     // a lease, the state compared after the copy is the guard. A lease broken
     // after the last chunk is seen by the look before the source leaves.
     const struct stat& before = from.status();
+    // A name already taken is told by the link that names the copy; a look
+    // first spares copying a large file in vain.
+    if (before.st_size > kChunk) {
+        if (const int error = targetFree(to))
+            return error;
+    }
     bool broken = false;
-    const int error = copyOpenFile(from.descriptor(), before, to, [&](qint64 bytesCopied) {
-        if (bytesCopied != before.st_size && from.broken()) {
-            broken = true;
-            return false;
-        }
-        return reportProgress(progress, bytesCopied);
-    });
-    return broken ? FileSystem::SourceChanged : error;
+    struct stat made {};
+    const int error = copyOpenFile(
+        from.descriptor(), before, to,
+        [&](qint64 bytesCopied) {
+            if (bytesCopied != before.st_size && from.broken()) {
+                broken = true;
+                return false;
+            }
+            return reportProgress(progress, bytesCopied);
+        },
+        &made);
+    if (broken)
+        return FileSystem::SourceChanged;
+    if (error == 0 && copyState)
+        *copyState = FileCheck::stateOf(made);
+    return error;
 }
 
 mode_t FileTransfer::copyMode(const struct stat& source, const struct stat& copy) {

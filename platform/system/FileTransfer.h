@@ -1,5 +1,7 @@
 #pragma once
 
+#include "FileCheck.h"
+
 #include <QByteArray>
 
 #include <functional>
@@ -56,13 +58,18 @@ public:
                                  const Progress& progress = {});
 
     // The same from the file `from` holds, read through its descriptor from
-    // its start, the file as the hold showed it. Between chunks the copy asks
-    // whether a writer has broken the hold's lease; if so it gives way at once
-    // (SourceChanged), so that the writer waits one chunk at most. Once the
-    // whole size is copied it no longer asks: the hold's look before the
-    // source leaves does.
+    // its start (its file position neither used nor moved), the file as the
+    // hold showed it: the size the hold read, and a file changed meanwhile
+    // gives SourceChanged. Between chunks the copy asks whether a writer has
+    // broken the hold's lease; if so it gives way at once (SourceChanged), so
+    // that the writer waits one chunk at most. Once the whole size is copied
+    // it no longer asks: the hold's look before the source leaves does. A name
+    // already taken (EEXIST) may be found only once the copy is made, by the
+    // link that would name it. On success *copyState, when given, is the state
+    // of the copy under its name.
     static int copyFileNoReplace(SourceHold& from, const QByteArray& to,
-                                 const Progress& progress = {});
+                                 const Progress& progress = {},
+                                 FileCheck::State* copyState = nullptr);
 
     // The permissions a copy `copy` of `source` is given: the source's, but
     // the set-user-ID and set-group-ID bits only when the copy has the
@@ -81,7 +88,8 @@ public:
 
     // Copies up to `length` bytes from the file position of `in` to that of
     // `out` and moves both positions on, as copy_file_range does: the bytes
-    // copied, 0 at the end of `in`, or -1 with errno set.
+    // copied, 0 at the end of `in`, or -1 with errno set. The file position of
+    // `in` is put where the copy stands before each call.
     using KernelCopy = std::function<qint64(int in, int out, qint64 length)>;
 
     // Tests stand in for the kernel's copy with `copy`; an empty one restores
