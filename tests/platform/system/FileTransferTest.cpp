@@ -3,6 +3,7 @@
 
 #include "FileSystem.h"
 #include "SeamGuard.h"
+#include "SourceHold.h"
 
 #include "FileSizeLimit.h"
 #include "KilledChild.h"
@@ -414,6 +415,55 @@ TEST_P(FileTransferCopyTest, ANameTakenWhileTheCopyRunsIsNotReplaced) {
               EEXIST);
     EXPECT_EQ(tree::readAll(at("dst")), "theirs");
     EXPECT_EQ(tree::snapshot(root).size(), 2u) << "no temporary left";
+}
+
+TEST_P(FileTransferCopyTest, TheKernelIsAskedForTheSizeHeldAndNoFurther) {
+    // Three whole chunks of the kernel's copy.
+    const qint64 size = 12 << 20;
+    tree::writeFile(at("src"), patterned(size));
+    for (const bool grows : {false, true}) {
+        SCOPED_TRACE(grows ? "grows during its copy" : "unchanged");
+        KernelCopyStandIn standIn([&](int in, int out, qint64 length, int call) {
+            if (grows && call == 0) {
+                const int fd = ::open(at("src").constData(), O_WRONLY | O_APPEND | O_CLOEXEC);
+                EXPECT_EQ(::write(fd, "more", 4), 4);
+                ::close(fd);
+            }
+            return kernelCopy(in, out, length);
+        });
+        EXPECT_EQ(FileTransfer::copyFileNoReplace(at("src"), at("dst")),
+                  grows ? FileSystem::SourceChanged : 0);
+        EXPECT_EQ(standIn.calls, 3) << "no call only to find the end";
+        EXPECT_EQ(tree::names(root).size(), grows ? 1 : 2);
+        ::unlink(at("dst").constData());
+    }
+}
+
+TEST_P(FileTransferCopyTest, AHeldFileMeetsATakenNameByItsLinkAndChangesNothing) {
+    // Small: the name is found taken once the copy is made; large: before.
+    tree::writeFile(at("small"), "small");
+    tree::writeFile(at("large"), patterned((4 << 20) + 1));
+    tree::writeFile(at("file"), "theirs");
+    tree::makeDir(at("folder"));
+    ::symlink("nowhere", at("dangling").constData());
+    const tree::Snapshot before = tree::snapshot(root);
+    for (const char* source : {"small", "large"}) {
+        SourceHold hold = SourceHold::take(at(source));
+        ASSERT_EQ(hold.taken(), SourceHold::Taken::Held);
+        for (const char* target : {"file", "folder", "dangling", source}) {
+            SCOPED_TRACE(testing::Message() << source << " onto " << target);
+            FileCheck::State made;
+            EXPECT_EQ(FileTransfer::copyFileNoReplace(hold, at(target), {}, &made), EEXIST);
+            EXPECT_EQ(made, FileCheck::State()) << "no copy, no state";
+            EXPECT_EQ(tree::snapshot(root), before);
+        }
+        // The state given is the copy's under its name, once named.
+        FileCheck::State made;
+        ASSERT_EQ(FileTransfer::copyFileNoReplace(hold, at("copy"), {}, &made), 0);
+        EXPECT_EQ(made, FileCheck::entryStateOf(FileSystem::decode(at("copy"))));
+        EXPECT_EQ(tree::readAll(at("copy")), tree::readAll(at(source)));
+        ::unlink(at("copy").constData());
+    }
 }
 
 TEST_F(FileTransferTest, ACopyKilledMidwayLeavesNothingInItsFolder) {

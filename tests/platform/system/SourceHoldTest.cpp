@@ -12,8 +12,10 @@
 
 #include <gtest/gtest.h>
 
+#include <cerrno>
 #include <fcntl.h>
 #include <optional>
+#include <sys/stat.h>
 #include <unistd.h>
 
 namespace {
@@ -81,4 +83,23 @@ TEST_F(SourceHoldTest, AWriterThatComesDuringTheCopyIsLetThroughWithinOneChunk) 
     writer->close();
     EXPECT_LT(writer->openMs(), 5000);
     EXPECT_EQ(tree::readAll(at("big")), bytes + "more");
+}
+
+TEST_F(SourceHoldTest, WhatIsNoRegularFileIsHeldWithoutALeaseAndRefusedByTheCopy) {
+    ASSERT_EQ(::mkfifo(at("pipe").constData(), 0644), 0);
+    ASSERT_EQ(::mkdir(at("folder").constData(), 0755), 0);
+    struct Case {
+        const char* name;
+        int copyError;
+    };
+    for (const Case& c : {Case{"pipe", EINVAL}, Case{"folder", EISDIR}}) {
+        SCOPED_TRACE(c.name);
+        // A pipe without a writer is held at once, not waited for.
+        SourceHold hold = SourceHold::take(at(c.name));
+        ASSERT_EQ(hold.taken(), SourceHold::Taken::Held);
+        EXPECT_FALSE(hold.leased());
+        EXPECT_EQ(hold.state(), FileCheck::stateOf(tmp.path() + "/" + c.name));
+        EXPECT_EQ(FileTransfer::copyFileNoReplace(hold, at("copy")), c.copyError);
+        EXPECT_FALSE(tree::exists(at("copy")));
+    }
 }
