@@ -4,6 +4,7 @@
 #include "FileSystem.h"
 #include "FileTransfer.h"
 #include "FolderRules.h"
+#include "LocalDay.h"
 #include "MessageDialog.h"
 #include "RecycleBin.h"
 #include "SeamGuard.h"
@@ -39,19 +40,30 @@ CopiedFiles::StepWatch CopiedFiles::setStepWatch(StepWatch Watch) {
 
 CopiedFiles::CopiedFiles(const QString& WorkingFolder) : logFolder_(LogFolderOf(WorkingFolder)) {}
 
-CopiedFiles::Copy CopiedFiles::copy(const QString& Source, const QString& Name,
-                                    const QString& TargetFolder, bool Logged, const QDate& Day) {
-    const QString target = TargetFolder + QLatin1Char('/') + Name;
+CopiedFiles::Held CopiedFiles::hold(const QString& Source) {
     const QByteArray source = FileSystem::encode(Source);
     auto hold = std::make_shared<SourceHold>(SourceHold::take(source));
-    // The files waiting for the trash are held open: when that is too many,
-    // they go first.
     if (hold->taken() == SourceHold::Taken::Failed &&
         (hold->error() == EMFILE || hold->error() == ENFILE) && !waiting_.isEmpty()) {
         write();
         *hold = SourceHold::take(source);
     }
-    switch (hold->taken()) {
+    return {Source, std::move(hold)};
+}
+
+std::optional<QDate> CopiedFiles::lastWriteDay(const Held& File) {
+    if (!File.hold || File.hold->taken() != SourceHold::Taken::Held)
+        return std::nullopt;
+    return LocalDay::of(File.hold->state().modifiedSeconds);
+}
+
+CopiedFiles::Copy CopiedFiles::copy(const Held& File, const QString& Name,
+                                    const QString& TargetFolder, bool Logged, const QDate& Day) {
+    const QString target = TargetFolder + QLatin1Char('/') + Name;
+    if (!File.hold)
+        return Copy::Failed;
+    SourceHold& hold = *File.hold;
+    switch (hold.taken()) {
     case SourceHold::Taken::Held:
         break;
     case SourceHold::Taken::InUse:
@@ -62,28 +74,29 @@ CopiedFiles::Copy CopiedFiles::copy(const QString& Source, const QString& Name,
     case SourceHold::Taken::Failed:
         return Copy::Failed;
     }
-    const int error = FileTransfer::copyFileNoReplace(*hold, FileSystem::encode(target));
+    FileCheck::State made;
+    const int error = FileTransfer::copyFileNoReplace(hold, FileSystem::encode(target), {}, &made);
     if (error == FileSystem::SourceChanged) {
         ++inUse_;
         return Copy::Changed;
     }
-    const bool made = error == 0;
     // Another file holding the source's bytes and time: the copy of a sort
-    // cut short, whose work this one finishes.
+    // cut short, whose work this one finishes. The name is found taken only
+    // once this sort's own copy is made, which then goes without a trace.
     std::optional<FileCheck::State> copyState;
-    if (made)
-        copyState = FileCheck::entryStateOf(target);
+    if (error == 0)
+        copyState = made;
     else if (error == EEXIST)
-        copyState = FileCheck::copyOf(target, hold->descriptor(), hold->state());
+        copyState = FileCheck::copyOf(target, hold.descriptor(), hold.state());
     if (!copyState)
-        return made ? Copy::Changed : Copy::Failed;
+        return Copy::Failed;
 
     if (waiting_.isEmpty())
         gathering_.start();
-    waiting_.append({Source, target, std::move(hold), *copyState, made, Logged,
+    waiting_.append({File.source, target, File.hold, *copyState, error == 0, Logged,
                      FileSortEntries(Name, TargetFolder, Day)});
     entriesWaiting_ = entriesWaiting_ || Logged;
-    watchStep(Step::Copied, Source);
+    watchStep(Step::Copied, File.source);
     return Copy::Copied;
 }
 
@@ -123,14 +136,9 @@ void CopiedFiles::write() {
     written_ = true;
     entriesWaiting_ = false;
     QList<Waiting> files = std::exchange(waiting_, {});
-    // A source that changed since its copy needs no entry: it stays.
-    files.removeIf([this](const Waiting& File) {
-        const Look now = look(File);
-        if (now == Look::Same)
-            return false;
-        leave(File, now);
-        return true;
-    });
+    // A source that changed since its copy is not looked for before the
+    // entries are written: the look before its trash finds it, and its
+    // entries are taken back.
     try {
         writeLogs(files);
     } catch (...) {

@@ -59,11 +59,34 @@ public:
         Failed,  // no copy: a clash, a missing folder, a refusal
     };
 
-    // Copies the file Source into TargetFolder under its name Name, on Day;
+    // A source file held for its copy (see SourceHold) from before its date
+    // is read, so that it is dated by the bytes the copy reads. Letting go of
+    // it without a copy lets go of the file.
+    struct Held {
+        QString source;
+        std::shared_ptr<SourceHold> hold;
+    };
+
+    // Takes hold of the file Source. The files waiting for the trash are held
+    // open: when that is too many, they are written first.
+    Held hold(const QString& Source);
+
+    // The local day on which the held file was last written, in the zone
+    // LocalDay last read: the day GetFileDate gives by its path. Nothing
+    // unless the file is held.
+    static std::optional<QDate> lastWriteDay(const Held& File);
+
+    // Copies the held file into TargetFolder under its name Name, on Day;
     // with Logged its two entries ("_TRACE.LOG", then "_JOURNAL.LOG") will be
-    // written before the source goes to the trash.
-    Copy copy(const QString& Source, const QString& Name, const QString& TargetFolder, bool Logged,
+    // written before the source goes to the trash. A file that is not held is
+    // not copied. A copy that fails may be made again from the same hold.
+    Copy copy(const Held& File, const QString& Name, const QString& TargetFolder, bool Logged,
               const QDate& Day);
+    // The same, the file Source taken hold of first.
+    Copy copy(const QString& Source, const QString& Name, const QString& TargetFolder, bool Logged,
+              const QDate& Day) {
+        return copy(hold(Source), Name, TargetFolder, Logged, Day);
+    }
 
     // Writes what waits once it has gathered for a while; at once for the
     // first file, so that a log that cannot be written stops the sort before a

@@ -6,6 +6,7 @@
 #include "FileSystem.h"
 #include "FileTransfer.h"
 #include "FolderRules.h"
+#include "LocalDay.h"
 #include "MessageDialog.h"
 #include "PathText.h"
 #include "RecycleBin.h"
@@ -210,13 +211,15 @@ SortPassOutcome TForm1::RangerFichiers() {
         show();
     };
     QElapsedTimer sinceShown;
-    // The day the log entries are written on, read again at each look at the
-    // window rather than for each file.
+    // The day the log entries are written on, and the zone the files are
+    // dated in, read again at each look at the window rather than for each
+    // file.
     QDate today;
     const auto shown = [&] {
         show();
         sinceShown.start();
         today = QDate::currentDate();
+        LocalDay::readZone();
     };
     // Folders made by this pass; one removed since fails its next copy, which
     // makes it again.
@@ -234,13 +237,19 @@ SortPassOutcome TForm1::RangerFichiers() {
             ++passedOver;
             continue;
         }
-        const QDate date = GetFileDate(fullPath);
+        // Dated by the bytes its copy reads; a file that could not be held, by
+        // its path, as its copy will tell why. No box is shown while the file
+        // is held: a writer would wait for the user.
+        CopiedFiles::Held source = copied.hold(fullPath);
+        const std::optional<QDate> heldDay = CopiedFiles::lastWriteDay(source);
+        const QDate date = heldDay ? *heldDay : GetFileDate(fullPath);
         const SortTarget target = TargetOf(Criteria(), name, date);
         if (target.kind == SortTarget::Undated) {
             ++passedOver;
             continue;
         }
         if (target.kind == SortTarget::NoTarget) {
+            source = {};
             finish();
             ShowTypedMessage(NoTargetWarning, mtWarning);
             return outcome;
@@ -248,6 +257,7 @@ SortPassOutcome TForm1::RangerFichiers() {
         // A source goes to the trash once copied: nothing is copied from a
         // folder whose files no trash takes.
         if (!std::exchange(trashChecked, true) && !RecycleBin::canTrash(fullPath)) {
+            source = {};
             show();
             MessageDialog::messageDlg(NoTrashText(folder), mtError, mbOK);
             return outcome;
@@ -264,7 +274,7 @@ SortPassOutcome TForm1::RangerFichiers() {
             FileTransfer::removeLeftovers(FileSystem::encode(targetFolder));
         }
         const auto copy = [&] {
-            return copied.copy(fullPath, name, targetFolder, chk_MOUCHARD->isChecked(), today);
+            return copied.copy(source, name, targetFolder, chk_MOUCHARD->isChecked(), today);
         };
         CopiedFiles::Copy result = copy();
         if (result == CopiedFiles::Copy::Failed && made && !IsFolder(targetFolder)) {
@@ -274,6 +284,8 @@ SortPassOutcome TForm1::RangerFichiers() {
                 result = copy();
             }
         }
+        // Held on by the files waiting for the trash, once copied.
+        source = {};
         switch (result) {
         case CopiedFiles::Copy::Copied:
             break;
