@@ -238,8 +238,8 @@ SortPassOutcome TForm1::RangerFichiers() {
             continue;
         }
         // Dated by the bytes its copy reads; a file that could not be held, by
-        // its path, as its copy will tell why. No box is shown while the file
-        // is held: a writer would wait for the user.
+        // its path, as its copy will tell why. A file passed over is let go at
+        // once, and before a box ends the pass: a writer waits while it is held.
         CopiedFiles::Held source = copied.hold(fullPath);
         const std::optional<QDate> heldDay = CopiedFiles::lastWriteDay(source);
         const QDate date = heldDay ? *heldDay : GetFileDate(fullPath);
