@@ -202,75 +202,192 @@ struct Section {
     int end = 0;    // one past its last line
 };
 
+// A table from the hash of a name to where the name stands, in open
+// addressing. The names are not kept: a match of the hash is confirmed by
+// reading the name again from its line, so that a log, which holds a section
+// or a key for each name sorted, holds each name once, in its bytes.
+class NameSlots {
+public:
+    struct Slot {
+        quint32 hash = 0;
+        qint32 first = -1; // -1: empty
+        qint32 second = 0;
+    };
+
+    // The first slot of `hash` for which `match` holds, in the order of
+    // insertion, or nullptr.
+    template <typename Match> const Slot* find(quint32 hash, Match match) const {
+        if (slots_.isEmpty())
+            return nullptr;
+        const qsizetype mask = slots_.size() - 1;
+        for (qsizetype i = hash & mask;; i = (i + 1) & mask) {
+            const Slot& slot = slots_[i];
+            if (slot.first < 0)
+                return nullptr;
+            if (slot.hash == hash && match(slot))
+                return &slot;
+        }
+    }
+
+    void insert(quint32 hash, qint32 first, qint32 second) {
+        if (4 * (used_ + 1) > 3 * slots_.size())
+            grow();
+        place({hash, first, second});
+        ++used_;
+    }
+
+    void clear() {
+        slots_.clear();
+        used_ = 0;
+    }
+
+private:
+    void place(const Slot& slot) {
+        const qsizetype mask = slots_.size() - 1;
+        qsizetype i = slot.hash & mask;
+        while (slots_[i].first >= 0)
+            i = (i + 1) & mask;
+        slots_[i] = slot;
+    }
+
+    void grow() {
+        const QList<Slot> old =
+            std::exchange(slots_, QList<Slot>(std::max<qsizetype>(16, 2 * slots_.size())));
+        // Slots of one hash keep their order: a probe meets them as inserted.
+        for (const Slot& slot : old) {
+            if (slot.first >= 0)
+                place(slot);
+        }
+    }
+
+    QList<Slot> slots_; // a power of two of them, or none
+    qsizetype used_ = 0;
+};
+
+quint32 hashOf(const QString& folded, int seed = 0) {
+    return quint32(qHash(QStringView(folded), size_t(seed)));
+}
+
+// A file as a rewrite puts it on disk: its encoding's mark, then every line
+// followed by CR LF, the last one too. The bytes are the only copy of its
+// text: a line is decoded again when it is looked at, so that a log is held
+// once, in about its size on disk.
 struct ParsedFile {
     bool exists = false;
     FileStamp stamp;
     TextEncoding encoding = TextEncoding::Utf8;
-    QStringList lines;
     bool endsWithBreak = true;
+    QByteArray bytes;
+    // Where each line starts in the bytes, then their end.
+    QList<qsizetype> lineStarts{0};
     QList<Section> sections;
-    QHash<QString, int> sectionIndex; // case-folded stored name -> first section of that name
-    // (section, case-folded stored key) -> the key's first line, counted from
-    // the section's header, so that lines added above the section leave the
-    // keys as they are. One table for the file: a log holds a section for
-    // each name sorted, most of them with a key or two.
-    QHash<std::pair<int, QString>, int> keyLines;
+    // Hash of the case-folded stored name -> the first section of that name.
+    NameSlots sectionIndex;
+    // Hash of the case-folded stored key, seeded with its section -> the
+    // section and the key's first line in it, counted from the section's
+    // header, so that lines added above the section leave the keys as they
+    // are. One table for the file: a log holds a section for each name
+    // sorted, most of them with a key or two.
+    NameSlots keyLines;
 
-    int lineOf(int section, const QString& foldedKey) const {
-        const int k = keyLines.value({section, foldedKey}, -1);
-        return k < 0 ? -1 : sections[section].header + k;
+    int lineCount() const { return int(lineStarts.size() - 1); }
+
+    qsizetype breakSize() const {
+        return encoding == TextEncoding::Utf16LE || encoding == TextEncoding::Utf16BE ? 4 : 2;
     }
 
-    // The file as a rewrite puts it on disk (the mark, then every line and
-    // CR LF) and where each line starts in it, then its end. Made at the first
-    // rewrite and kept up to date after it, so that a later rewrite only
-    // splices in the bytes of the one line it changes: a sort that logs into
-    // earlier sections then costs a copy of the bytes per entry, not a parse.
-    bool encoded = false;
-    QByteArray bytes;
-    QList<qsizetype> lineStarts;
+    QString line(int at) const {
+        const qsizetype from = lineStarts[at];
+        return TextFile::decodeAs(
+            QByteArrayView(bytes).sliced(from, lineStarts[at + 1] - breakSize() - from), encoding);
+    }
 
-    void noteLine(int at) {
-        const QString& line = lines[at];
+    QString foldedSectionName(int section) const {
         QString name;
-        if (sectionNameOf(line, &name)) {
+        sectionNameOf(line(sections[section].header), &name);
+        return name.toCaseFolded();
+    }
+
+    QString foldedKeyAt(int at) const {
+        QString key;
+        keyOf(line(at), &key);
+        return key.toCaseFolded();
+    }
+
+    int sectionNamed(const QString& foldedName) const {
+        const NameSlots::Slot* slot =
+            sectionIndex.find(hashOf(foldedName), [&](const NameSlots::Slot& s) {
+                return foldedSectionName(s.first) == foldedName;
+            });
+        return slot ? slot->first : -1;
+    }
+
+    int lineOf(int section, const QString& foldedKey) const {
+        const int header = sections[section].header;
+        const NameSlots::Slot* slot =
+            keyLines.find(hashOf(foldedKey, section), [&](const NameSlots::Slot& s) {
+                return s.first == section && foldedKeyAt(header + s.second) == foldedKey;
+            });
+        return slot ? header + slot->second : -1;
+    }
+
+    // Line `at`, whose text is `text`, into the index.
+    void noteLine(int at, const QString& text) {
+        QString name;
+        if (sectionNameOf(text, &name)) {
             const QString folded = name.toCaseFolded();
-            if (!sectionIndex.contains(folded))
-                sectionIndex.insert(folded, int(sections.size()));
-            Section section;
-            section.header = at;
-            section.end = at + 1;
-            sections.append(section);
+            const bool first = sectionNamed(folded) < 0;
+            sections.append({at, at + 1});
+            if (first)
+                sectionIndex.insert(hashOf(folded), int(sections.size() - 1), 0);
             return;
         }
         if (sections.isEmpty())
             return;
-        noteKey(int(sections.size() - 1), at);
+        noteKey(int(sections.size() - 1), at, text);
         sections.last().end = at + 1;
     }
 
-    void noteKey(int section, int at) {
+    void noteKey(int section, int at, const QString& text) {
         QString key;
-        if (!keyOf(lines[at], &key))
+        if (!keyOf(text, &key))
             return;
-        std::pair<int, QString> where{section, key.toCaseFolded()};
-        if (!keyLines.contains(where))
-            keyLines.insert(std::move(where), at - sections[section].header);
+        const QString folded = key.toCaseFolded();
+        if (lineOf(section, folded) < 0)
+            keyLines.insert(hashOf(folded, section), section, at - sections[section].header);
     }
 
-    void index() {
+    // The file becomes `lines`, in the file's encoding.
+    void setLines(const QStringList& lines) {
+        bytes = TextFile::encodeLines(lines, encoding, true, &lineStarts);
         sections.clear();
         sectionIndex.clear();
         keyLines.clear();
         for (int at = 0; at < lines.size(); ++at)
-            noteLine(at);
+            noteLine(at, lines[at]);
     }
 
-    void encode() {
-        if (encoded)
-            return;
-        bytes = TextFile::encodeLines(lines, encoding, true, &lineStarts);
-        encoded = true;
+    void shiftStarts(int from, qsizetype by) {
+        for (qsizetype i = from; i < lineStarts.size(); ++i)
+            lineStarts[i] += by;
+    }
+
+    // The starts once lines `at` on, as many as `removed`, are replaced by
+    // one line of `size` bytes.
+    void noteSplice(int at, int removed, qsizetype size) {
+        const qsizetype from = lineStarts[at];
+        const qsizetype to = lineStarts[at + removed];
+        if (removed == 0)
+            lineStarts.insert(at, from);
+        shiftStarts(at + 1, size - (to - from));
+    }
+
+    // Lines `at` on, as many as `removed`, replaced by the one line whose
+    // encoding is `encoded`, in the bytes and the starts only.
+    void splice(int at, int removed, const QByteArray& encoded) {
+        const qsizetype from = lineStarts[at];
+        bytes.replace(from, lineStarts[at + removed] - from, encoded);
+        noteSplice(at, removed, encoded.size());
     }
 
     // The encoded file with `removed` lines from line `at` on replaced by `line`.
@@ -285,59 +402,48 @@ struct ParsedFile {
         return out;
     }
 
-    void shiftStarts(int from, qsizetype by) {
-        for (qsizetype i = from; i < lineStarts.size(); ++i)
-            lineStarts[i] += by;
+    QByteArray encodedLine(const QString& text) const {
+        return TextFile::encodeLines({text}, encoding, false);
     }
 
-    // The bookkeeping of a rewrite that is now on disk as `written`.
-    void replaceLine(int at, const QString& line, QByteArray written) {
-        const qsizetype growth = written.size() - bytes.size();
-        lines[at] = line;
-        shiftStarts(at + 1, growth);
-        bytes = std::move(written);
+    // A new last key of `section` before line `at`.
+    void insertLine(int at, int section, const QString& text) {
+        splice(at, 0, encodedLine(text));
+        indexInsertedLine(at, section, text);
     }
 
-    void insertLine(int at, int section, const QString& line, QByteArray written) {
-        const qsizetype growth = written.size() - bytes.size();
-        lineStarts.insert(at, lineStarts[at]);
-        shiftStarts(at + 1, growth);
-        bytes = std::move(written);
-        insertIndexedLine(at, section, line);
-    }
-
-    // A new last key of `section` before line `at`, in the lines and the index
-    // only (the kept bytes then no longer match).
-    void insertIndexedLine(int at, int section, const QString& line) {
-        lines.insert(at, line);
+    // The index once line `at`, a new last key of `section`, stands in the
+    // bytes.
+    void indexInsertedLine(int at, int section, const QString& text) {
         sections[section].end += 1;
-        noteKey(section, at);
         for (qsizetype s = section + 1; s < sections.size(); ++s) {
             sections[s].header += 1;
             sections[s].end += 1;
         }
+        noteKey(section, at, text);
     }
 
-    // A line at the end, in the lines and the index only.
-    void addLine(const QString& line) {
-        lines.append(line);
-        noteLine(int(lines.size() - 1));
-    }
+    // Line `at` becomes `text`, a key=value line of the key it held.
+    void replaceLine(int at, const QString& text) { splice(at, 1, encodedLine(text)); }
 
-    // The bookkeeping of lines appended at the end; `added` is their encoding.
-    void appendLines(const QStringList& newLines, const QByteArray& added,
-                     const QList<qsizetype>& addedStarts) {
-        for (const QString& line : newLines)
-            addLine(line);
-        if (!encoded)
-            return;
+    // Lines at the end, `added` their encoding and `addedStarts` where each
+    // starts in it, then its end.
+    void appendEncoded(const QStringList& lines, const QByteArray& added,
+                       const QList<qsizetype>& addedStarts) {
         const qsizetype base = lineStarts.takeLast();
         for (qsizetype start : addedStarts)
             lineStarts.append(base + start);
         bytes += added;
+        const int first = lineCount() - int(lines.size());
+        for (int i = 0; i < lines.size(); ++i)
+            noteLine(first + i, lines[i]);
     }
 
-    int sectionNamed(const QString& foldedName) const { return sectionIndex.value(foldedName, -1); }
+    void appendLines(const QStringList& lines) {
+        QList<qsizetype> starts;
+        const QByteArray added = TextFile::encodeLines(lines, encoding, false, &starts);
+        appendEncoded(lines, added, starts);
+    }
 };
 
 struct CacheSlot {
@@ -398,9 +504,9 @@ ParsedFile* load(const QString& path, QString* error, LinkRule links) {
     file.exists = true;
     file.stamp = stamp;
     const QString text = TextFile::decode(bytes, &file.encoding);
-    file.lines = TextFile::splitLines(text);
+    bytes.clear();
     file.endsWithBreak = text.isEmpty() || TextFile::endsWithLineBreak(text);
-    file.index();
+    file.setLines(TextFile::splitLines(text));
     slot.file = std::move(file);
     return &slot.file;
 }
@@ -426,15 +532,12 @@ bool replaceFile(ParsedFile& file, const QString& path, const QByteArray& bytes,
 
 bool createFile(ParsedFile& file, const QString& path, const QStringList& lines, QString* error,
                 IniDurability durability, LinkRule links) {
-    QList<qsizetype> starts;
-    QByteArray bytes = TextFile::encodeLines(lines, file.encoding, true, &starts);
-    if (!replaceFile(file, path, bytes, error, durability, links))
+    ParsedFile made;
+    made.encoding = file.encoding;
+    made.setLines(lines);
+    if (!replaceFile(made, path, made.bytes, error, durability, links))
         return false;
-    file.lines = lines;
-    file.index();
-    file.bytes = std::move(bytes);
-    file.lineStarts = std::move(starts);
-    file.encoded = true;
+    file = std::move(made);
     return true;
 }
 
@@ -442,37 +545,46 @@ bool createFile(ParsedFile& file, const QString& path, const QStringList& lines,
 // as a new last key of `section` (-1 for a replacement).
 bool rewriteLine(ParsedFile& file, const QString& path, int at, int section, const QString& line,
                  QString* error, IniDurability durability, LinkRule links) {
-    file.encode();
     const bool inserting = section >= 0;
-    QByteArray bytes =
-        file.spliced(at, inserting ? 0 : 1, TextFile::encodeLines({line}, file.encoding, false));
+    const int removed = inserting ? 0 : 1;
+    const QByteArray encoded = file.encodedLine(line);
+    QByteArray bytes = file.spliced(at, removed, encoded);
     if (!replaceFile(file, path, bytes, error, durability, links))
         return false;
+    file.bytes = std::move(bytes);
+    file.noteSplice(at, removed, encoded.size());
     if (inserting)
-        file.insertLine(at, section, line, std::move(bytes));
-    else
-        file.replaceLine(at, line, std::move(bytes));
+        file.indexInsertedLine(at, section, line);
     return true;
 }
 
-SafeFile::AppendResult appendLines(ParsedFile& file, const QString& path, const QStringList& lines,
-                                   QString* error, LinkRule links) {
-    QList<qsizetype> starts;
-    const QByteArray added = TextFile::encodeLines(lines, file.encoding, false, &starts);
-    const QByteArray bytes =
-        file.endsWithBreak ? added
-                           : TextFile::encode(QStringLiteral("\r\n"), file.encoding, false) + added;
+// Appends to the file on disk its lines from line `first` on, which the
+// parsed file holds already; on any failure the parsed file is dropped.
+SafeFile::AppendResult appendTail(ParsedFile& file, const QString& path, int first, QString* error,
+                                  LinkRule links) {
+    const QByteArrayView added = QByteArrayView(file.bytes).sliced(file.lineStarts[first]);
+    // A file that ends without a line break gets one before the new lines.
+    QByteArray bytes = file.endsWithBreak
+                           ? QByteArray()
+                           : TextFile::encode(QStringLiteral("\r\n"), file.encoding, false);
+    bytes += added;
     FileStamp written;
     const SafeFile::AppendResult result =
         SafeFile::append(path, bytes, file.stamp, error, &written, links);
     if (result == SafeFile::AppendResult::Done) {
         file.stamp = written;
         file.endsWithBreak = true;
-        file.appendLines(lines, added, starts);
-    } else if (result == SafeFile::AppendResult::Failed) {
+    } else {
         forget(path);
     }
     return result;
+}
+
+SafeFile::AppendResult appendLines(ParsedFile& file, const QString& path, const QStringList& lines,
+                                   QString* error, LinkRule links) {
+    const int first = file.lineCount();
+    file.appendLines(lines);
+    return appendTail(file, path, first, error, links);
 }
 
 // One entry in its stored form.
@@ -516,7 +628,7 @@ Placement placementOf(const ParsedFile& file, const Entry& entry) {
     }
     const Section& found = file.sections[s];
     if (const int k = file.lineOf(s, entry.foldedKey); k >= 0) {
-        const QString& old = file.lines[k];
+        const QString old = file.line(k);
         const QString line =
             trimBlanks(QStringView(old).left(old.indexOf(u'='))) + u'=' + entry.value;
         if (line != old) {
@@ -527,9 +639,9 @@ Placement placementOf(const ParsedFile& file, const Entry& entry) {
         return place;
     }
     int at = found.end;
-    while (at > found.header + 1 && isBlankLine(file.lines[at - 1]))
+    while (at > found.header + 1 && isBlankLine(file.line(at - 1)))
         --at;
-    place.kind = at < file.lines.size() ? Placement::Insert : Placement::Append;
+    place.kind = at < file.lineCount() ? Placement::Insert : Placement::Append;
     place.at = at;
     place.section = s;
     place.lines << entry.keyLine;
@@ -596,7 +708,7 @@ QString IniProfile::readString(const QString& path, const QString& section, cons
     const int k = file->lineOf(s, storedForm(key, Role::Key).toCaseFolded());
     if (k < 0)
         return defaultValue;
-    return valueOf(file->lines[k]);
+    return valueOf(file->line(k));
 }
 
 QList<std::optional<QString>> IniProfile::readStrings(const QString& path,
@@ -610,7 +722,7 @@ QList<std::optional<QString>> IniProfile::readStrings(const QString& path,
         const int s = file->sectionNamed(entry.foldedSection);
         const int k = s < 0 ? -1 : file->lineOf(s, entry.foldedKey);
         if (k >= 0)
-            values[i] = valueOf(file->lines[k]);
+            values[i] = valueOf(file->line(k));
     }
     return values;
 }
@@ -618,7 +730,7 @@ QList<std::optional<QString>> IniProfile::readStrings(const QString& path,
 bool IniProfile::eraseStrings(const QString& path, const QList<IniEntry>& keys, QString* error,
                               IniDurability durability, LinkRule links) {
     return writeFresh(path, error, links, [&](ParsedFile& file) {
-        QList<bool> dropped(file.lines.size(), false);
+        QList<bool> dropped(file.lineCount(), false);
         QList<int> touched;
         for (const IniEntry& key : keys) {
             const Entry entry = storedEntry(key.section, key.key, QString());
@@ -635,14 +747,14 @@ bool IniProfile::eraseStrings(const QString& path, const QList<IniEntry>& keys, 
             const Section& section = file.sections[s];
             bool empty = true;
             for (int at = section.header + 1; at < section.end && empty; ++at)
-                empty = dropped[at] || isBlankLine(file.lines[at]);
+                empty = dropped[at] || isBlankLine(file.line(at));
             if (empty)
                 std::fill(dropped.begin() + section.header, dropped.begin() + section.end, true);
         }
         QStringList kept;
-        for (qsizetype at = 0; at < file.lines.size(); ++at) {
+        for (int at = 0; at < file.lineCount(); ++at) {
             if (!dropped[at])
-                kept.append(file.lines[at]);
+                kept.append(file.line(at));
         }
         return outcomeOf(createFile(file, path, kept, error, durability, links));
     });
@@ -683,36 +795,38 @@ bool IniProfile::writeStrings(const QString& path, const QList<IniEntry>& entrie
         stored.append(storedEntry(entry.section, entry.key, entry.value));
 
     return writeFresh(path, error, links, [&](ParsedFile& file) {
-        // The entries go one after the other into a copy of the file, as so
-        // many single writes would put them; the file on disk is then
-        // changed once.
-        ParsedFile work = file;
+        // The entries go one after the other into the parsed file, as so many
+        // single writes would put them; the file on disk is then changed
+        // once, and the parsed file dropped if that fails.
+        const int before = file.lineCount();
         bool changed = false;
         bool onlyAdded = file.exists;
         for (const Entry& entry : std::as_const(stored)) {
-            const Placement place = placementOf(work, entry);
+            const Placement place = placementOf(file, entry);
             switch (place.kind) {
             case Placement::Unchanged:
                 continue;
             case Placement::Replace:
-                work.lines[place.at] = place.lines.first();
+                file.replaceLine(place.at, place.lines.first());
                 onlyAdded = false;
                 break;
             case Placement::Insert:
-                work.insertIndexedLine(place.at, place.section, place.lines.first());
+                file.insertLine(place.at, place.section, place.lines.first());
                 onlyAdded = false;
                 break;
             case Placement::Append:
-                for (const QString& line : place.lines)
-                    work.addLine(line);
+                file.appendLines(place.lines);
                 break;
             }
             changed = true;
         }
         if (!changed)
             return Outcome::Done;
-        if (!onlyAdded)
-            return outcomeOf(createFile(file, path, work.lines, error, durability, links));
-        return outcomeOf(appendLines(file, path, work.lines.mid(file.lines.size()), error, links));
+        if (!onlyAdded) {
+            if (!replaceFile(file, path, file.bytes, error, durability, links))
+                return Outcome::Failed;
+            return Outcome::Done;
+        }
+        return outcomeOf(appendTail(file, path, before, error, links));
     });
 }

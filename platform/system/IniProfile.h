@@ -35,7 +35,8 @@
 // that does not follow it. Reads follow links, but for readStrings under such
 // a rule, for which a refused link holds no key.
 // To know that a section is new without reading the whole file each time, the
-// last files used stay parsed and encoded in memory, and every call first
+// last files used stay in memory, each once, as the bytes a rewrite puts on
+// disk, with an index of where its sections and keys stand; every call first
 // checks that the file on disk is still the one parsed (same file, size and
 // modification time) and reads it again on any difference. A replacement
 // then costs one copy of the file's bytes, wherever the line goes.

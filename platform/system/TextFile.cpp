@@ -36,9 +36,13 @@ QString TextFile::decode(const QByteArray& bytes, TextEncoding* encoding) {
     if (encoding)
         *encoding = found;
     // The mark has been cut off: a further U+FEFF is text of the file.
-    QStringDecoder decoder(converterFor(found), QStringConverter::Flag::Stateless |
-                                                    QStringConverter::Flag::ConvertInitialBom);
-    return decoder.decode(QByteArrayView(bytes).sliced(markLength));
+    return decodeAs(QByteArrayView(bytes).sliced(markLength), found);
+}
+
+QString TextFile::decodeAs(QByteArrayView bytes, TextEncoding encoding) {
+    QStringDecoder decoder(converterFor(encoding), QStringConverter::Flag::Stateless |
+                                                       QStringConverter::Flag::ConvertInitialBom);
+    return decoder.decode(bytes);
 }
 
 QByteArray TextFile::encode(const QString& text, TextEncoding encoding, bool withMark) {

@@ -20,6 +20,9 @@ public:
     // encoding found.
     static QString decode(const QByteArray& bytes, TextEncoding* encoding);
 
+    // The characters of `bytes` in `encoding`, none of them taken for a mark.
+    static QString decodeAs(QByteArrayView bytes, TextEncoding encoding);
+
     // `text` in `encoding`, preceded by that encoding's mark when `withMark`
     // is set and the encoding has one.
     static QByteArray encode(const QString& text, TextEncoding encoding, bool withMark);
