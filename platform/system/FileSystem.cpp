@@ -141,11 +141,13 @@ QString FileSystem::decode(const QByteArray& path) {
 }
 
 QString FileSystem::displayName(const QString& path) {
+    // Read from `path`, so that a name with nothing to replace shares its
+    // characters rather than being copied.
     QString shown = path;
-    const qsizetype size = shown.size();
+    const qsizetype size = path.size();
     for (qsizetype i = 0; i < size; ++i) {
-        const QChar c = shown[i];
-        if (c.isHighSurrogate() && i + 1 < size && shown[i + 1].isLowSurrogate())
+        const QChar c = path[i];
+        if (c.isHighSurrogate() && i + 1 < size && path[i + 1].isLowSurrogate())
             ++i;
         else if (c.isSurrogate())
             shown[i] = QChar::ReplacementCharacter;
