@@ -167,10 +167,9 @@ SortPassOutcome TForm1::RangerFichiers() {
 
     const QString prefix = PathText::withTrailingSlash(folder);
     const int rowCount = JvFileListBox1->count();
-    QStringList names;
-    names.reserve(rowCount);
-    for (int row = 0; row < rowCount; ++row)
-        names.append(JvFileListBox1->fileName(row));
+    // A copy that shares the list's names, and keeps them should the list be
+    // read again.
+    const QStringList names = JvFileListBox1->fileNames();
 
     Gauge1->setMinValue(0);
     Gauge1->setMaxValue(rowCount);

@@ -8,12 +8,6 @@
 
 #include <algorithm>
 
-namespace {
-
-constexpr int kNameRole = Qt::UserRole;
-
-} // namespace
-
 FileListBox::FileListBox(QWidget* parent) : QListWidget(parent) {
     setSelectionMode(QAbstractItemView::SingleSelection);
     setEditTriggers(QAbstractItemView::NoEditTriggers);
@@ -37,23 +31,22 @@ void FileListBox::reread() {
     PathText::sortNames(names);
 
     clear();
+    names_ = std::move(names);
     // The rows go in at once: a view told of each row on its own lays the
-    // list out again for every one.
+    // list out again for every one. A row holds its text and its icon only:
+    // the names on disk stay in one list beside the rows, and a name shown as
+    // it is stored shares its characters with it.
     QStringList shown;
-    shown.reserve(names.size());
-    for (const QString& name : std::as_const(names))
+    shown.reserve(names_.size());
+    for (const QString& name : std::as_const(names_))
         shown.append(FileSystem::displayName(name));
     addItems(shown);
-    for (int row = 0; row < count(); ++row) {
-        QListWidgetItem* it = item(row);
-        it->setIcon(FileTypeIcons::forName(shown[row]));
-        it->setData(kNameRole, names[row]);
-    }
+    for (int row = 0; row < count(); ++row)
+        item(row)->setIcon(FileTypeIcons::forName(shown[row]));
 }
 
 QString FileListBox::fileName(int row) const {
-    const QListWidgetItem* it = item(row);
-    return it ? it->data(kNameRole).toString() : QString();
+    return row >= 0 && row < count() ? names_.value(row) : QString();
 }
 
 QString FileListBox::filePath(int row) const {

@@ -32,6 +32,9 @@ public:
     // row that does not exist.
     QString fileName(int row) const;
 
+    // The name on disk of the file on each row, in the rows' order.
+    const QStringList& fileNames() const { return names_; }
+
     // The full path of the file on `row`.
     QString filePath(int row) const;
 
@@ -41,4 +44,6 @@ public:
 
 private:
     QString directory_;
+    // The name on disk of each row's file; rows are made by reread() alone.
+    QStringList names_;
 };
