@@ -131,6 +131,27 @@ TEST_F(IniProfileTest, KeepsTheByteOrderMarkAndEncoding) {
     }
 }
 
+TEST_F(IniProfileTest, SeveralEntriesAtOnceKeepTheEncodingAndTheLaterLookUps) {
+    for (const textfiles::Encoding& c : textfiles::kEncodings) {
+        SCOPED_TRACE(c.name);
+        QStringEncoder encode(c.encoding);
+        const auto bytesOf = [&](const QString& text) {
+            return c.mark + QByteArray(encode.encode(text));
+        };
+        const QString path = file(c.name);
+        ASSERT_TRUE(writeBytes(path, bytesOf("[Été]\r\nclé=à\r\n[Zoé]\r\nk=v\r\n")));
+        // A replaced value, a key put into an earlier section, a new section.
+        ASSERT_TRUE(IniProfile::writeStrings(
+            path, {{"été", "CLÉ", "ô"}, {"Été", "Nouvelle", "é"}, {"Hé", "ü", "ß"}}));
+        EXPECT_EQ(IniProfile::readString(path, "ZOÉ", "K", ""), "v");
+        EXPECT_EQ(IniProfile::readString(path, "été", "nouvelle", ""), "é");
+        ASSERT_TRUE(IniProfile::writeString(path, "zoé", "k2", "ï"));
+        EXPECT_EQ(readBytes(path), bytesOf("[Été]\r\nclé=ô\r\nNouvelle=é\r\n[Zoé]\r\nk=v\r\n"
+                                           "k2=ï\r\n[Hé]\r\nü=ß\r\n"));
+        EXPECT_EQ(IniProfile::readString(path, "HÉ", "Ü", ""), "ß");
+    }
+}
+
 TEST_F(IniProfileTest, AppendsOnlyAddedLinesAndReplacesTheFileOtherwise) {
     const QString path = file();
     ASSERT_TRUE(IniProfile::writeString(path, "A", "x", "1"));
