@@ -1,6 +1,7 @@
 #include "IniProfile.h"
 
 #include "FileSystem.h"
+#include "NameSlots.h"
 #include "SafeFile.h"
 #include "TextFile.h"
 
@@ -202,68 +203,6 @@ struct Section {
     int end = 0;    // one past its last line
 };
 
-// A table from the hash of a name to where the name stands, in open
-// addressing. The names are not kept: a match of the hash is confirmed by
-// reading the name again from its line, so that a log, which holds a section
-// or a key for each name sorted, holds each name once, in its bytes.
-class NameSlots {
-public:
-    struct Slot {
-        quint32 hash = 0;
-        qint32 first = -1; // -1: empty
-        qint32 second = 0;
-    };
-
-    // The first slot of `hash` for which `match` holds, in the order of
-    // insertion, or nullptr.
-    template <typename Match> const Slot* find(quint32 hash, Match match) const {
-        if (slots_.isEmpty())
-            return nullptr;
-        const qsizetype mask = slots_.size() - 1;
-        for (qsizetype i = hash & mask;; i = (i + 1) & mask) {
-            const Slot& slot = slots_[i];
-            if (slot.first < 0)
-                return nullptr;
-            if (slot.hash == hash && match(slot))
-                return &slot;
-        }
-    }
-
-    void insert(quint32 hash, qint32 first, qint32 second) {
-        if (4 * (used_ + 1) > 3 * slots_.size())
-            grow();
-        place({hash, first, second});
-        ++used_;
-    }
-
-    void clear() {
-        slots_.clear();
-        used_ = 0;
-    }
-
-private:
-    void place(const Slot& slot) {
-        const qsizetype mask = slots_.size() - 1;
-        qsizetype i = slot.hash & mask;
-        while (slots_[i].first >= 0)
-            i = (i + 1) & mask;
-        slots_[i] = slot;
-    }
-
-    void grow() {
-        const QList<Slot> old =
-            std::exchange(slots_, QList<Slot>(std::max<qsizetype>(16, 2 * slots_.size())));
-        // Slots of one hash keep their order: a probe meets them as inserted.
-        for (const Slot& slot : old) {
-            if (slot.first >= 0)
-                place(slot);
-        }
-    }
-
-    QList<Slot> slots_; // a power of two of them, or none
-    qsizetype used_ = 0;
-};
-
 quint32 hashOf(const QString& folded, int seed = 0) {
     return quint32(qHash(QStringView(folded), size_t(seed)));
 }
@@ -281,6 +220,8 @@ struct ParsedFile {
     // Where each line starts in the bytes, then their end.
     QList<qsizetype> lineStarts{0};
     QList<Section> sections;
+    // The names are found by the hashes of their case-folded stored forms, and
+    // read again from their lines (see NameSlots).
     // Hash of the case-folded stored name -> the first section of that name.
     NameSlots sectionIndex;
     // Hash of the case-folded stored key, seeded with its section -> the
