@@ -19,13 +19,15 @@
 // Each run is a process of its own, on a fresh folder made before it starts
 // and with a fresh trash and home (XDG_DATA_HOME, HOME), since the trash slows
 // down as names clash in it; the folders go when every run is done (a bench
-// cut short leaves its /tmp/sortivane-bench-* behind). The file sort with logs on also runs under
+// cut short leaves its sortivane-bench-* behind). The file sort with logs on also runs under
 // "strace -f -c" at both sizes: the difference of the two counts per file is
 // the system calls each sorted file costs. The peak memory of each run is its
 // process's high-water resident size; the growth per file is the difference
 // between the two sizes. The figures go to standard output. Options: --quick
 // (a tenth of the items), --repeat N (best of N runs), --only NAME (the run of
-// that name; may be given again), --no-strace.
+// that name; may be given again), --no-strace, --scratch DIR (the runs'
+// folders made in DIR rather than /tmp: a tmpfs such as /dev/shm leaves the
+// disk's own pace out of the ratios).
 #include "BenchWork.h"
 #include "CommandLine.h"
 #include "DirectorySearch.h"
@@ -281,6 +283,12 @@ pid_t startCount(pid_t child, int readyFd, const std::string& out) {
     return -1;
 }
 
+// Where the runs' folders are made.
+std::string& scratchParent() {
+    static std::string parent = "/tmp";
+    return parent;
+}
+
 std::vector<std::string>& finishedRoots() {
     static std::vector<std::string> roots;
     return roots;
@@ -295,8 +303,8 @@ void removeFinishedRoots() {
 
 Result runOnce(const Run& run, const char* self) {
     Result result{run, -1, 0, {}};
-    char scratch[] = "/tmp/sortivane-bench-XXXXXX";
-    if (!::mkdtemp(scratch))
+    std::string scratch = scratchParent() + "/sortivane-bench-XXXXXX";
+    if (!::mkdtemp(scratch.data()))
         return result;
     const std::string root = scratch;
     const std::string work = root + "/work";
@@ -466,6 +474,8 @@ int main(int argc, char** argv) {
             repeat = std::max(1, std::atoi(argv[++i]));
         else if (std::strcmp(argv[i], "--only") == 0 && i + 1 < argc)
             only.push_back(argv[++i]);
+        else if (std::strcmp(argv[i], "--scratch") == 0 && i + 1 < argc)
+            scratchParent() = argv[++i];
         else if (std::strcmp(argv[i], "--no-strace") == 0)
             strace = false;
     }
