@@ -5,50 +5,19 @@
 #include "FileSystem.h"
 #include "LocalDay.h"
 #include "OtherWriter.h"
+#include "QtPrinters.h"
 #include "TreeFixture.h"
+#include "ZoneVariable.h"
 #include "tovu_FILE.h"
 
 #include <QTemporaryDir>
 
 #include <gtest/gtest.h>
 
-#include <ostream>
-
-QT_BEGIN_NAMESPACE
-inline void PrintTo(const QDate& date, std::ostream* os) {
-    *os << date.toString(Qt::ISODate).toStdString();
-}
-QT_END_NAMESPACE
-
-namespace {
-
-class ZoneVariable {
-public:
-    explicit ZoneVariable(const char* zone)
-        : previous_(qgetenv("TZ")), had_(qEnvironmentVariableIsSet("TZ")) {
-        qputenv("TZ", zone);
-        LocalDay::readZone();
-    }
-    ~ZoneVariable() {
-        if (had_)
-            qputenv("TZ", previous_);
-        else
-            qunsetenv("TZ");
-        LocalDay::readZone();
-    }
-    ZoneVariable(const ZoneVariable&) = delete;
-    ZoneVariable& operator=(const ZoneVariable&) = delete;
-
-private:
-    QByteArray previous_;
-    bool had_;
-};
-
-} // namespace
-
 TEST(CopiedFiles, AHeldFileIsDatedOnTheDayItsPathGives) {
     // Central European time, summer time from the last Sunday of March.
     const ZoneVariable zone("CET-1CEST,M3.5.0,M10.5.0/3");
+    LocalDay::readZone();
     QTemporaryDir folder;
     ASSERT_TRUE(folder.isValid());
     const QByteArray root = FileSystem::encode(folder.path());

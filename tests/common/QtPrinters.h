@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QDate>
 #include <QPoint>
 #include <QString>
 #include <QStringList>
@@ -20,4 +21,8 @@ inline void PrintTo(const QStringList& list, std::ostream* out) {
 
 inline void PrintTo(const QPoint& point, std::ostream* out) {
     *out << '(' << point.x() << ", " << point.y() << ')';
+}
+
+inline void PrintTo(const QDate& date, std::ostream* out) {
+    *out << date.toString(Qt::ISODate).toStdString();
 }

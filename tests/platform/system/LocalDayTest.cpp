@@ -2,42 +2,16 @@
 // shows, at the edges of days, of summer time and of the system's calendar.
 #include "LocalDay.h"
 
+#include "QtPrinters.h"
+#include "ZoneVariable.h"
+
 #include <QDateTime>
 
 #include <gtest/gtest.h>
 
 #include <cstdint>
-#include <ostream>
-
-QT_BEGIN_NAMESPACE
-inline void PrintTo(const QDate& date, std::ostream* os) {
-    *os << date.toString(Qt::ISODate).toStdString();
-}
-QT_END_NAMESPACE
 
 namespace {
-
-// Sets TZ while it lives; the zone is read by LocalDay::readZone only.
-class ZoneVariable {
-public:
-    explicit ZoneVariable(const char* zone)
-        : previous_(qgetenv("TZ")), had_(qEnvironmentVariableIsSet("TZ")) {
-        qputenv("TZ", zone);
-    }
-    ~ZoneVariable() {
-        if (had_)
-            qputenv("TZ", previous_);
-        else
-            qunsetenv("TZ");
-        LocalDay::readZone();
-    }
-    ZoneVariable(const ZoneVariable&) = delete;
-    ZoneVariable& operator=(const ZoneVariable&) = delete;
-
-private:
-    QByteArray previous_;
-    bool had_;
-};
 
 // Central European time, and Newfoundland's, half an hour off the hour.
 constexpr const char* kParis = "CET-1CEST,M3.5.0,M10.5.0/3";
