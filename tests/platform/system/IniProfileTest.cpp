@@ -29,6 +29,19 @@ protected:
     void SetUp() override { ASSERT_TRUE(tmp.isValid()); }
     QString file(const QString& name = "test.ini") const { return tmp.path() + "/" + name; }
 
+    // Runs Body(path, bytesOf) once for each encoding a file may have, with a
+    // file of its own and the bytes a text takes in it, its mark first.
+    template <typename Body> void inEveryEncoding(Body body) const {
+        for (const textfiles::Encoding& c : textfiles::kEncodings) {
+            SCOPED_TRACE(c.name);
+            QStringEncoder encode(c.encoding);
+            const auto bytesOf = [&](const QString& text) {
+                return c.mark + QByteArray(encode.encode(text));
+            };
+            body(file(c.name), bytesOf);
+        }
+    }
+
     QTemporaryDir tmp;
 };
 
@@ -116,29 +129,17 @@ TEST_F(IniProfileTest, ReadsByTheSameRules) {
 }
 
 TEST_F(IniProfileTest, KeepsTheByteOrderMarkAndEncoding) {
-    for (const textfiles::Encoding& c : textfiles::kEncodings) {
-        SCOPED_TRACE(c.name);
-        QStringEncoder encode(c.encoding);
-        const auto bytesOf = [&](const QString& text) {
-            return c.mark + QByteArray(encode.encode(text));
-        };
-        const QString path = file(c.name);
+    inEveryEncoding([](const QString& path, const auto& bytesOf) {
         ASSERT_TRUE(writeBytes(path, bytesOf("[Été]\r\nclé=à\r\n")));
         EXPECT_EQ(IniProfile::readString(path, "été", "CLÉ", ""), "à");
         ASSERT_TRUE(IniProfile::writeString(path, "Été", "clé", "ô")); // rewrite
         ASSERT_TRUE(IniProfile::writeString(path, "Hé", "ü", "ß"));    // append
         EXPECT_EQ(readBytes(path), bytesOf("[Été]\r\nclé=ô\r\n[Hé]\r\nü=ß\r\n"));
-    }
+    });
 }
 
 TEST_F(IniProfileTest, SeveralEntriesAtOnceKeepTheEncodingAndTheLaterLookUps) {
-    for (const textfiles::Encoding& c : textfiles::kEncodings) {
-        SCOPED_TRACE(c.name);
-        QStringEncoder encode(c.encoding);
-        const auto bytesOf = [&](const QString& text) {
-            return c.mark + QByteArray(encode.encode(text));
-        };
-        const QString path = file(c.name);
+    inEveryEncoding([](const QString& path, const auto& bytesOf) {
         ASSERT_TRUE(writeBytes(path, bytesOf("[Été]\r\nclé=à\r\n[Zoé]\r\nk=v\r\n")));
         // A replaced value, a key put into an earlier section, a new section.
         ASSERT_TRUE(IniProfile::writeStrings(
@@ -149,7 +150,7 @@ TEST_F(IniProfileTest, SeveralEntriesAtOnceKeepTheEncodingAndTheLaterLookUps) {
         EXPECT_EQ(readBytes(path), bytesOf("[Été]\r\nclé=ô\r\nNouvelle=é\r\n[Zoé]\r\nk=v\r\n"
                                            "k2=ï\r\n[Hé]\r\nü=ß\r\n"));
         EXPECT_EQ(IniProfile::readString(path, "HÉ", "Ü", ""), "ß");
-    }
+    });
 }
 
 TEST_F(IniProfileTest, AppendsOnlyAddedLinesAndReplacesTheFileOtherwise) {
