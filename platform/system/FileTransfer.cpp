@@ -361,6 +361,12 @@ int FileTransfer::renameNoReplace(const QByteArray& from, const QByteArray& to) 
     return renameNoReplaceAt(AT_FDCWD, from, AT_FDCWD, to);
 }
 
+int FileTransfer::renameNoReplaceOnly(const QByteArray& from, const QByteArray& to) {
+    if (::renameat2(AT_FDCWD, from.constData(), AT_FDCWD, to.constData(), RENAME_NOREPLACE) == 0)
+        return 0;
+    return errno;
+}
+
 int FileTransfer::renameByLink(const QByteArray& from, const QByteArray& to) {
     return renameByLinkAt(AT_FDCWD, from, AT_FDCWD, to);
 }

@@ -25,6 +25,10 @@ public:
     // Where the file system refuses the no-replace flag, renameByLink is used.
     static int renameNoReplace(const QByteArray& from, const QByteArray& to);
 
+    // The system's own no-replace rename and nothing in its stead: EINVAL
+    // where the file system refuses the flag, as for a folder into itself.
+    static int renameNoReplaceOnly(const QByteArray& from, const QByteArray& to);
+
     // The same without the no-replace flag: a file is linked under its new
     // name and then unlinked; a folder replaces an empty folder made for it.
     static int renameByLink(const QByteArray& from, const QByteArray& to);

@@ -104,8 +104,11 @@ int ShellMove::progressDelay() {
     return progressDelayMs;
 }
 
-bool ShellMove::move(const QString& source, const QString& target) {
+bool ShellMove::move(const QString& source, const QString& target,
+                     const std::function<bool()>& makeTargetFolder) {
     ShellMove move(source, target);
+    if (move.renamedWhole(makeTargetFolder))
+        return move.tick(move.source_) || move.fail(move.source_, ECANCELED);
     return move.run();
 }
 
@@ -121,6 +124,23 @@ ShellMove::~ShellMove() = default;
 QString ShellMove::headline() const {
     return QStringLiteral("Impossible de déplacer \"%1\" vers \"%2\".")
         .arg(sourceText_, targetText_);
+}
+
+bool ShellMove::renamedWhole(const std::function<bool()>& makeTargetFolder) {
+    // The system's rename without a stand-in refuses all that the looks of
+    // run() would: a missing source, a taken name (EEXIST, a link whose target
+    // is missing included), a folder into itself (EINVAL), another file
+    // system (EXDEV). Whatever it refuses, run() looks and tells as before.
+    int error = FileTransfer::renameNoReplaceOnly(source_, target_);
+    if ((error == ENOENT || error == ENOTDIR) && makeTargetFolder) {
+        struct stat st {};
+        if (::lstat(source_.constData(), &st) == 0 && makeTargetFolder())
+            error = FileTransfer::renameNoReplaceOnly(source_, target_);
+    }
+    if (error != 0)
+        return false;
+    steps_.append({Step::Renamed, target_, source_});
+    return true;
 }
 
 bool ShellMove::run() {

@@ -8,6 +8,7 @@
 #include <QString>
 #include <QStringList>
 
+#include <functional>
 #include <memory>
 
 #include <sys/types.h>
@@ -31,7 +32,10 @@ class ShellMove {
 public:
     // Moves `source` so that it stands at `target` (the full path of the item
     // after the move). True when the whole source now stands at `target`.
-    static bool move(const QString& source, const QString& target);
+    // `makeTargetFolder`, when given, is asked once to make the target's folder
+    // again when the move finds it missing; true when it stands again.
+    static bool move(const QString& source, const QString& target,
+                     const std::function<bool()>& makeTargetFolder = {});
 
     // How long a move runs before its progress window shows, in milliseconds.
     static void setProgressDelay(int ms);
@@ -60,6 +64,9 @@ private:
 
     ShellMove(const QString& source, const QString& target);
 
+    // The move when the target's name is free on the same file system: one
+    // rename. False when it was not made; nothing is told then.
+    bool renamedWhole(const std::function<bool()>& makeTargetFolder);
     bool run();
     bool clash(bool sourceIsFolder, bool targetIsFolder);
     bool merge(const QByteArray& sourceFolder, const QByteArray& targetFolder);

@@ -203,6 +203,49 @@ TEST_F(ShellMoveTest, WithinOneFileSystemAFolderIsRenamedWhole) {
     EXPECT_EQ(tree::snapshot(root + "/2013/source"), before);
 }
 
+TEST_F(ShellMoveTest, ATargetFolderFoundMissingIsAskedForOnce) {
+    struct Case {
+        const char* name;
+        bool folderStands;
+        bool made; // the answer of the one asked to make it
+        int asked;
+        bool moved;
+        int boxes;
+    };
+    const Case cases[] = {
+        {"standing", true, true, 0, true, 0},
+        {"made again", false, true, 1, true, 0},
+        {"not made", false, false, 1, false, 1},
+    };
+    for (const Case& c : cases) {
+        const QByteArray base = root + '/' + c.name;
+        tree::makeDir(base);
+        buildSample(base + "/source");
+        const tree::Snapshot before = tree::snapshot(base + "/source");
+        const QByteArray folder = base + "/2013";
+        if (c.folderStands)
+            tree::makeDir(folder);
+        int asked = 0;
+        DialogRecorder recorder;
+        const bool moved = ShellMove::move(FileSystem::decode(base + "/source"),
+                                           FileSystem::decode(folder + "/source"), [&] {
+                                               ++asked;
+                                               if (c.made)
+                                                   tree::makeDir(folder);
+                                               return c.made;
+                                           });
+        EXPECT_EQ(moved, c.moved) << c.name;
+        EXPECT_EQ(asked, c.asked) << c.name;
+        EXPECT_EQ(recorder.shown.size(), c.boxes) << c.name;
+        EXPECT_EQ(tree::snapshot(c.moved ? folder + "/source" : base + "/source"), before)
+            << c.name;
+        if (!c.moved) {
+            EXPECT_TRUE(recorder.shown.value(0).text.contains('"' + shown(folder) + "\" : "))
+                << c.name;
+        }
+    }
+}
+
 TEST_F(ShellMoveTest, AcrossFileSystemsTheWholeTreeIsCopiedThenRemoved) {
     const QByteArray other = otherFileSystem();
     if (other.isEmpty())
@@ -326,7 +369,10 @@ TEST_F(ShellMoveTest, RefusedMovesSayWhyAndChangeNothing) {
         {"/file.txt", "/other.txt", {}, QStringLiteral("existe déjà et ne sera pas remplacé.")},
         {"/file.txt", "/file.txt", {}, QStringLiteral("le même élément.")},
         {"/folder", "/folder/sub/folder", {}, QStringLiteral("dans le dossier à déplacer.")},
+        {"/folder", "/inside/sub/folder", {}, QStringLiteral("dans le dossier à déplacer.")},
     };
+    // The same target reached through a link.
+    ASSERT_EQ(::symlink("folder", (root + "/inside").constData()), 0);
     const tree::Snapshot before = tree::snapshot(root);
     for (const Case& c : cases) {
         DialogRecorder recorder;
