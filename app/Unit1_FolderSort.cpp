@@ -12,6 +12,7 @@
 #include "FolderHandle.h"
 #include "FolderLogBatch.h"
 #include "FolderRules.h"
+#include "LocalDay.h"
 #include "MessageDialog.h"
 #include "PathText.h"
 #include "RepaintPacer.h"
@@ -24,6 +25,7 @@
 #include <QAction>
 #include <QElapsedTimer>
 #include <QScopeGuard>
+#include <QSet>
 
 #include <algorithm>
 #include <functional>
@@ -99,22 +101,40 @@ SortPassOutcome TForm1::RangerDossiers() {
         show();
     };
     QElapsedTimer sinceShown;
+    // The day the log entries are written on, and the zone the folders are
+    // dated in, read again at each look at the window rather than for each
+    // folder.
+    QDate today;
+    const auto shown = [&] {
+        show();
+        sinceShown.start();
+        today = QDate::currentDate();
+        LocalDay::readZone();
+    };
+    // Folders made by this pass; one removed since is made again by the move
+    // that finds it missing.
+    QSet<QString> madeFolders;
     for (; row >= 0; --row) {
-        if (!sinceShown.isValid() || sinceShown.elapsed() >= kFolderShowIntervalMs) {
-            show();
-            sinceShown.start();
-        }
+        if (!sinceShown.isValid() || sinceShown.elapsed() >= kFolderShowIntervalMs)
+            shown();
 
         const QString& path = rows[row];
         const QString name = PathText::lastElement(path);
         // The program's own log folder is passed over as its own files are by
         // the file sort: its later entries must land beside the earlier ones.
-        if (IsIgnoredFolderName(name) || (logs && FolderHandle::idOf(path) == logs)) {
+        if (IsIgnoredFolderName(name)) {
             List_Ignore.append(name);
             ++ignored;
             continue;
         }
-        const QDate date = GetFileDate(path);
+        // What it is and its date, from one look.
+        const EntryLook look = FolderHandle::lookAt(path);
+        if (logs && look.folder == logs) {
+            List_Ignore.append(name);
+            ++ignored;
+            continue;
+        }
+        const QDate date = FileDateOf(look.lastWriteSeconds);
         const SortTarget target = TargetOf(Criteria(), name, date);
         if (target.kind == SortTarget::Undated)
             continue;
@@ -125,21 +145,30 @@ SortPassOutcome TForm1::RangerDossiers() {
         }
 
         const QString targetFolder = TargetFolderOf(root, target.subPath);
-        CreateDir(targetFolder);
-        const bool moved = MoveFileViaShell(path, targetFolder + QLatin1Char('/') + name);
+        const bool made = madeFolders.contains(targetFolder);
+        if (!made && CreateDir(targetFolder))
+            madeFolders.insert(targetFolder);
+        const auto makeAgain = [&] {
+            madeFolders.remove(targetFolder);
+            if (!CreateDir(targetFolder))
+                return false;
+            madeFolders.insert(targetFolder);
+            return true;
+        };
+        const bool moved = MoveFileViaShell(path, targetFolder + QLatin1Char('/') + name,
+                                            made ? std::function<bool()>(makeAgain) : nullptr);
         if (moved) {
             ++outcome.moved;
             List_Range.append(name);
         }
         if (chk_MOUCHARD->isChecked())
-            logged.add(name, targetFolder, QDate::currentDate());
+            logged.add(name, targetFolder, today);
 
         counting = true;
         // A stop asked for while a batch was written is seen before the next
         // folder moves.
         if (logged.writeWhenDue() || sinceShown.elapsed() >= kFolderShowIntervalMs) {
-            show();
-            sinceShown.start();
+            shown();
             AppControl::processMessages();
         }
         if (Flag_Stop) {

@@ -4,11 +4,19 @@
 #include "DirectorySearch.h"
 #include "FileSystem.h"
 #include "FileTransfer.h"
+#include "LocalDay.h"
 #include "ShellMove.h"
 
 #include <QDateTime>
 
 #include <cerrno>
+
+namespace {
+
+// The date of a path that does not exist.
+const QDate kNoDate(1899, 12, 30);
+
+} // namespace
 
 bool CopyFileTo(const QString& Source, const QString& Target) {
     return FileTransfer::copyFileNoReplace(FileSystem::encode(Source), FileSystem::encode(Target)) ==
@@ -37,6 +45,11 @@ bool MoveFileViaShell(const QString& Source, const QString& Target) {
     return ShellMove::move(Source, Target);
 }
 
+bool MoveFileViaShell(const QString& Source, const QString& Target,
+                      const std::function<bool()>& MakeTargetFolder) {
+    return ShellMove::move(Source, Target, MakeTargetFolder);
+}
+
 int CountFilesInFolder(const QString& Folder, const QString& Mask) {
     int count = 0;
     for (const SearchEntry& entry : DirectorySearch::find(Folder, Mask, faAnyFile)) {
@@ -59,6 +72,10 @@ QDate GetFileDate(const QString& Path) {
     const std::optional<qint64> ms =
         Path.isEmpty() ? std::nullopt : FileSystem::lastWriteMSecs(FileSystem::encode(Path));
     if (!ms)
-        return QDate(1899, 12, 30);
+        return kNoDate;
     return QDateTime::fromMSecsSinceEpoch(*ms, Qt::LocalTime).date();
+}
+
+QDate FileDateOf(const std::optional<std::int64_t>& LastWriteSeconds) {
+    return LastWriteSeconds ? LocalDay::of(*LastWriteSeconds) : kNoDate;
 }

@@ -5,6 +5,10 @@
 #include <QDate>
 #include <QString>
 
+#include <cstdint>
+#include <functional>
+#include <optional>
+
 // Copies the file Source to the file path Target, whose folder must exist.
 // Never overwrites: an existing Target (Source itself included) gives false.
 // The copy keeps the source's permissions and last-write time, and a half-made
@@ -28,6 +32,11 @@ bool MoveFileTo(const FolderHandle& SourceFolder, const QString& Name,
 // progress window for a long move. True when all of Source now stands at Target.
 bool MoveFileViaShell(const QString& Source, const QString& Target);
 
+// The same, with MakeTargetFolder asked once to make Target's folder again
+// when the move finds it missing (true when it stands again).
+bool MoveFileViaShell(const QString& Source, const QString& Target,
+                      const std::function<bool()>& MakeTargetFolder);
+
 // The number of entries of the one folder Folder that match Mask and are not
 // folders (hidden files count). 0 for a missing or unreadable folder.
 int CountFilesInFolder(const QString& Folder, const QString& Mask);
@@ -39,3 +48,7 @@ double GetFileTimeStamp(const QString& Path);
 // The local date of GetFileTimeStamp(Path), read in one conversion; 1899-12-30
 // when Path does not exist.
 QDate GetFileDate(const QString& Path);
+
+// GetFileDate's date of a last-write time already read (seconds since 1970,
+// FolderHandle::lookAt), in the zone LocalDay last read; 1899-12-30 for none.
+QDate FileDateOf(const std::optional<std::int64_t>& LastWriteSeconds);

@@ -57,6 +57,18 @@ std::optional<FolderId> FolderHandle::id() const {
     return idOfStat(st);
 }
 
+EntryLook FolderHandle::lookAt(const QString& path) {
+    if (path.isEmpty())
+        return {};
+    const QByteArray encoded = FileSystem::encode(path);
+    struct stat st {};
+    if (::stat(encoded.constData(), &st) == 0)
+        return {idOfStat(st), std::int64_t(st.st_mtim.tv_sec)};
+    if (::lstat(encoded.constData(), &st) == 0)
+        return {std::nullopt, std::int64_t(st.st_mtim.tv_sec)};
+    return {};
+}
+
 std::optional<FolderId> FolderHandle::idOf(const QString& path) {
     struct stat st {};
     if (path.isEmpty() || ::stat(FileSystem::encode(path).constData(), &st) != 0)

@@ -6,6 +6,7 @@
 #include <QString>
 #include <QtGlobal>
 
+#include <cstdint>
 #include <optional>
 
 // A folder on disk as itself, whatever path leads to it.
@@ -13,6 +14,12 @@ struct FolderId {
     quint64 device = 0;
     quint64 inode = 0;
     bool operator==(const FolderId&) const = default;
+};
+
+// What an entry is and when it was last written, from one look at its path.
+struct EntryLook {
+    std::optional<FolderId> folder;               // a folder, links followed
+    std::optional<std::int64_t> lastWriteSeconds; // since 1970, whole seconds down
 };
 
 // An open folder, through which the folders below it are reached at any
@@ -47,6 +54,11 @@ public:
 
     // What the folder `path` is, links followed; nothing when it is no folder.
     static std::optional<FolderId> idOf(const QString& path);
+
+    // idOf(path), and the last-write time as FileSystem::lastWriteMSecs reads
+    // it (links followed; a link whose target is missing, its own), from one
+    // stat where the entry is there.
+    static EntryLook lookAt(const QString& path);
 
     // This folder's entries, as DirectorySearch::find gives a folder's.
     QList<SearchEntry> find(const QString& mask, int attr) const;

@@ -344,6 +344,30 @@ TEST_F(Unit1FolderSortTest, TheWalkKeepsItsRowsAndRootWhateverHappensBetweenTwoF
     EXPECT_EQ(shell.opened, QStringList{inbox});
 }
 
+TEST_F(Unit1FolderSortTest, ATargetFolderRemovedBetweenTwoFoldersIsMadeAgain) {
+    subFolders(inbox, {"ab", "cd"}, QDate(2024, 3, 7));
+    const QString aside = root + "/aside";
+    TForm1& window = startOn(inbox);
+    // The pump after the first move takes its year folder away.
+    bool scheduled = false;
+    QObject::connect(window.JvDirectoryListBox1, &DirectoryListBox::change, &window, [&] {
+        if (!window.SortRunning || std::exchange(scheduled, true))
+            return;
+        QTimer::singleShot(0, &window, [&] {
+            ASSERT_EQ(::rename(FileSystem::encode(inbox + "/2024").constData(),
+                               FileSystem::encode(aside).constData()),
+                      0);
+        });
+    });
+    sortConfirmed(window);
+
+    EXPECT_EQ(textfiles::entriesOf(aside), QStringList{"cd"});
+    EXPECT_EQ(readText(inbox + "/2024/ab/f.txt"), "ab");
+    EXPECT_EQ(boxTexts().value(1),
+              "2 dossiers rangés\r\n\r\ncd\r\nab\r\n\r\n\r\n0 dossiers ignorés\r\n\r\n");
+    EXPECT_EQ(boxes.shown.size(), 2) << "no box for the folder made again";
+}
+
 TEST_F(Unit1FolderSortTest, ALinkToAFolderIsMovedAsTheLink) {
     subFolders(root, {"elsewhere"}, QDate(2024, 3, 7));
     const QByteArray link = FileSystem::encode(inbox + "/shortcut");

@@ -4,6 +4,7 @@
 #include "DialogRecorder.h"
 #include "DirectorySearch.h"
 #include "FileSystem.h"
+#include "FolderHandle.h"
 #include "TreeFixture.h"
 #include "Unprivileged.h"
 
@@ -267,6 +268,34 @@ TEST_F(FileRoutines, GetFileDateIsTheDateOfTheTimeStamp) {
     EXPECT_EQ(GetFileDate(at("dangling")),
               DateTimeValue::toDateTime(GetFileTimeStamp(at("dangling"))).date())
         << "a dangling link is dated by itself";
+}
+
+TEST_F(FileRoutines, OneLookGivesGetFileDatesDateAndTheFolderItIs) {
+    TimeZone paris("CET-1CEST,M3.5.0,M10.5.0/3");
+    tree::writeFile(raw("summer"), "");
+    tree::setTime(raw("summer"), 1372631400); // 2013-06-30 22:30 UTC: 1 July in Paris
+    tree::writeFile(raw("old"), "");
+    tree::setTime(raw("old"), -3601, 500000000); // 1969-12-31 23:59:59.5 in Paris
+    tree::makeDir(raw("folder"));
+    tree::setTime(raw("folder"), 1358200000);
+    ::symlink("folder", raw("link").constData());
+    ::symlink("nowhere", raw("dangling").constData());
+    const std::optional<FolderId> folder = FolderHandle::idOf(at("folder"));
+    ASSERT_TRUE(folder);
+    struct Case {
+        QString path;
+        std::optional<FolderId> id;
+    };
+    const Case cases[] = {
+        {at("summer"), {}},   {at("old"), {}},     {at("folder"), folder}, {at("link"), folder},
+        {at("dangling"), {}}, {at("missing"), {}}, {QString(), {}},
+    };
+    for (const Case& c : cases) {
+        const EntryLook look = FolderHandle::lookAt(c.path);
+        EXPECT_EQ(look.folder, c.id) << c.path.toStdString();
+        EXPECT_EQ(FileDateOf(look.lastWriteSeconds), GetFileDate(c.path)) << c.path.toStdString();
+    }
+    EXPECT_EQ(FileDateOf(FolderHandle::lookAt(at("old")).lastWriteSeconds), QDate(1969, 12, 31));
 }
 
 TEST_F(FileRoutines, GetFileTimeStampTakesWildcardsLiterally) {
