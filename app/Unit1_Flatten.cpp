@@ -105,26 +105,40 @@ bool TForm1::ExtraireDossier(QString& Path, const FolderHandle& Folder, const Fl
     const QString folder = PathText::withoutTrailingSlash(Path.mid(Walk.rootPath.size()));
     // The search hands over a finished list, so files can leave the folder
     // while it is gone through.
-    // Each file's text is shown at the pace of the screen, the folder's last
-    // one before the events are pumped.
+    // The status and the gauge follow at the pace of the screen: a text built
+    // and a gauge redrawn for every file would cost more than its move. The
+    // folder's last file is shown before the events are pumped.
     QElapsedTimer sinceShown;
-    QString shownText;
-    for (const SearchEntry& entry : Folder.find(Walk.mask, faAnyFile)) {
+    // A file's text tells the count before its own move.
+    const QString* unshown = nullptr;
+    int unshownCount = 0;
+    int unshownMoved = 0;
+    int moved = JvStatusBar1->tag();
+    const auto show = [&](const QString& name, int count) {
+        JvStatusBar1->setPanelText(0, FlattenStatusText(count, folder, name));
+        Gauge1->addProgress(std::exchange(unshownMoved, 0));
+        unshown = nullptr;
+        sinceShown.start();
+    };
+    const QList<SearchEntry> entries = Folder.find(Walk.mask, faAnyFile);
+    for (const SearchEntry& entry : entries) {
         // Folders, "." and "..", links to folders and dangling links stay.
         if (!IsFile(Folder, entry.name))
             continue;
-        shownText = FlattenStatusText(JvStatusBar1->tag(), folder, entry.name);
         if (!sinceShown.isValid() || sinceShown.elapsed() >= kStatusIntervalMs) {
-            JvStatusBar1->setPanelText(0, std::exchange(shownText, QString()));
-            sinceShown.start();
+            show(entry.name, moved);
+        } else {
+            unshown = &entry.name;
+            unshownCount = moved;
         }
         if (MoveFileTo(Folder, entry.name, Walk.root)) {
-            JvStatusBar1->setTag(JvStatusBar1->tag() + 1);
-            Gauge1->addProgress(1);
+            JvStatusBar1->setTag(++moved);
+            ++unshownMoved;
         }
     }
-    if (!shownText.isNull())
-        JvStatusBar1->setPanelText(0, shownText);
+    if (unshown)
+        show(*unshown, unshownCount);
+    Gauge1->addProgress(std::exchange(unshownMoved, 0));
 
     AppControl::processMessages();
     bool carryOn = !Flag_Stop && !AppControl::terminated();
