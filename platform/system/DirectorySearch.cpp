@@ -65,6 +65,10 @@ int DirectorySearch::attributesAt(int folder, const QByteArray& name, bool* isLi
 }
 
 bool DirectorySearch::maskMatches(const QString& name, const QString& mask) {
+    // The mask of all names, asked of every entry of every listing: each name
+    // matches it, with a dot by its "*.*" and without by its "*".
+    if (mask == QLatin1String("*.*") || mask == QLatin1String("*"))
+        return true;
     if (wildcardMatch(name, 0, mask, 0))
         return true;
     if (mask.endsWith(QLatin1String(".*")) && !name.contains(QLatin1Char('.')))
