@@ -70,8 +70,11 @@ bool CountTreeMatches(const QString& Folder, const QString& Mask, int& Count,
 
 bool CountLevelMatches(const FolderHandle& Folder, const QString& Mask, int& Count,
                        const std::optional<FolderId>& PassedOver) {
-    for (const SearchEntry& entry : Folder.find(Mask, faAnyFile)) {
-        if (!HasAllFlags(entry.attr, faDirectory))
+    // One listing tells both the files and the folders to go down into,
+    // which a search for folders would not list: hidden ones.
+    const QList<SearchEntry> entries = Folder.find(QStringLiteral("*.*"), faAnyFile);
+    for (const SearchEntry& entry : entries) {
+        if (!HasAllFlags(entry.attr, faDirectory) && DirectorySearch::maskMatches(entry.name, Mask))
             ++Count;
     }
     AppControl::processMessages();
@@ -79,9 +82,11 @@ bool CountLevelMatches(const FolderHandle& Folder, const QString& Mask, int& Cou
         return false;
 
     bool result = true;
-    for (const SearchEntry& entry : Folder.find(QStringLiteral("*.*"), faDirectory)) {
+    for (const SearchEntry& entry : entries) {
         if (!result)
             break;
+        if (HasAllFlags(entry.attr, faHidden))
+            continue;
         if (const std::optional<FolderHandle> sub = OpenSubFolder(Folder, entry, PassedOver))
             result = CountLevelMatches(*sub, Mask, Count, PassedOver);
     }
