@@ -130,7 +130,8 @@ QList<SearchEntry> DirectorySearch::findAt(int folder, const QString& mask, int 
     ::rewinddir(dir);
     const int excluded = (faHidden | faSysFile | faDirectory) & ~attr;
     while (const dirent* de = ::readdir(dir)) {
-        const QString name = FileSystem::decode(de->d_name);
+        const QString name = FileSystem::decode(
+            QByteArray::fromRawData(de->d_name, qsizetype(std::strlen(de->d_name))));
         if (!maskMatches(name, mask))
             continue;
         bool link = false;

@@ -2,6 +2,7 @@
 
 #include <QStringList>
 
+#include <algorithm>
 #include <cerrno>
 #include <climits>
 #include <fcntl.h>
@@ -112,6 +113,10 @@ QByteArray FileSystem::encode(const QString& path) {
 }
 
 QString FileSystem::decode(const QByteArray& path) {
+    // Most names are plain ASCII, whose bytes are their characters: one
+    // conversion of the whole run rather than a look at each byte.
+    if (std::all_of(path.cbegin(), path.cend(), [](char c) { return uchar(c) < 0x80; }))
+        return QString::fromLatin1(path);
     QString text;
     text.reserve(path.size());
     const auto* bytes = reinterpret_cast<const uchar*>(path.constData());
