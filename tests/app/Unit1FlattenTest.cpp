@@ -1,6 +1,7 @@
 #include "WindowFixture.h"
 
 #include "AppControl.h"
+#include "DirectorySearch.h"
 #include "FileSystem.h"
 #include "FlattenRules.h"
 #include "FolderRules.h"
@@ -12,6 +13,7 @@
 #include <algorithm>
 #include <climits>
 #include <functional>
+#include <map>
 #include <set>
 
 namespace {
@@ -342,6 +344,36 @@ TEST_F(FlattenTest, LinksToFoldersAreNeverEnteredAndLinksToFilesMoveAsLinks) {
     ASSERT_EQ(boxes.shown.size(), 2);
     EXPECT_EQ(boxes.shown[0].text, question(3, "tree")) << "the dangling link counts";
     EXPECT_EQ(boxes.shown[1].text, summary(2, tree)) << "and stays";
+}
+
+TEST_F(FlattenTest, AFoldersLastFileAndItsCountAreShownBeforeTheEventsArePumped) {
+    // Six files go by faster than the status is drawn: the later ones are
+    // shown only as the folder's last one. The lone file of "a/sub" is shown
+    // before it moves.
+    make({"a/", "a/f1", "a/f2", "a/f3", "a/f4", "a/f5", "a/f6", "a/sub/", "a/sub/g"});
+    QString last;
+    for (const SearchEntry& entry : DirectorySearch::find(tree + "/a", "*.*", 0))
+        last = entry.name;
+    TForm1& f = startOnTree();
+    struct Seen {
+        QString text;
+        int gauge = -1;
+    };
+    // What the first pump after each folder gave up its files finds.
+    std::map<QByteArray, Seen> seen;
+    EveryPump pump([&] {
+        for (const QByteArray folder : {"a", "a/sub"}) {
+            if (!seen.count(folder) && !f.Gauge1->isHidden() && filesIn(folder).empty())
+                seen[folder] = {f.JvStatusBar1->panelText(0), f.Gauge1->progress()};
+        }
+    });
+    flatten(f);
+
+    ASSERT_EQ(seen.size(), 2u);
+    EXPECT_EQ(seen["a"].text, FlattenStatusText(5, "a", last)) << "the count before its move";
+    EXPECT_EQ(seen["a"].gauge, 6) << "every file moved so far";
+    EXPECT_EQ(seen["a/sub"].text, FlattenStatusText(6, "a/sub", "g"));
+    EXPECT_EQ(seen["a/sub"].gauge, 7);
 }
 
 TEST_F(FlattenTest, AStopTakesEffectOnceTheFolderInHandHasItsFilesMoved) {
