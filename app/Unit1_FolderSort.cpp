@@ -12,8 +12,8 @@
 #include "FolderHandle.h"
 #include "FolderLogBatch.h"
 #include "FolderRules.h"
-#include "LocalDay.h"
 #include "MessageDialog.h"
+#include "PassPace.h"
 #include "PathText.h"
 #include "RepaintPacer.h"
 #include "ShellOpen.h"
@@ -23,7 +23,6 @@
 #include "tovu_FILE.h"
 
 #include <QAction>
-#include <QElapsedTimer>
 #include <QScopeGuard>
 #include <QSet>
 
@@ -31,9 +30,6 @@
 #include <functional>
 
 namespace {
-
-// As often as a screen shows a change, and as often as a stop is looked for.
-constexpr qint64 kFolderShowIntervalMs = 40;
 
 // A summary that cannot be made or shown is told, and the run goes on.
 void summaryStep(const QString& FailedText, const std::function<void()>& Step) {
@@ -100,22 +96,16 @@ SortPassOutcome TForm1::RangerDossiers() {
         logged.write();
         show();
     };
-    QElapsedTimer sinceShown;
-    // The day the log entries are written on, and the zone the folders are
-    // dated in, read again at each look at the window rather than for each
-    // folder.
-    QDate today;
+    PassPace pace;
     const auto shown = [&] {
         show();
-        sinceShown.start();
-        today = QDate::currentDate();
-        LocalDay::readZone();
+        pace.looked();
     };
     // Folders made by this pass; one removed since is made again by the move
     // that finds it missing.
     QSet<QString> madeFolders;
     for (; row >= 0; --row) {
-        if (!sinceShown.isValid() || sinceShown.elapsed() >= kFolderShowIntervalMs)
+        if (pace.due())
             shown();
 
         const QString& path = rows[row];
@@ -162,12 +152,12 @@ SortPassOutcome TForm1::RangerDossiers() {
             List_Range.append(name);
         }
         if (chk_MOUCHARD->isChecked())
-            logged.add(name, targetFolder, today);
+            logged.add(name, targetFolder, pace.today());
 
         counting = true;
         // A stop asked for while a batch was written is seen before the next
         // folder moves.
-        if (logged.writeWhenDue() || sinceShown.elapsed() >= kFolderShowIntervalMs) {
+        if (logged.writeWhenDue() || pace.due()) {
             shown();
             AppControl::processMessages();
         }

@@ -6,8 +6,8 @@
 #include "FileSystem.h"
 #include "FileTransfer.h"
 #include "FolderRules.h"
-#include "LocalDay.h"
 #include "MessageDialog.h"
+#include "PassPace.h"
 #include "PathText.h"
 #include "RecycleBin.h"
 #include "RepaintPacer.h"
@@ -18,19 +18,11 @@
 #include "tovu_ini.h"
 
 #include <QAction>
-#include <QElapsedTimer>
 #include <QScopeGuard>
 #include <QSet>
 #include <QTimer>
 
 #include <algorithm>
-
-namespace {
-
-// As often as a screen shows a change, and as often as a stop is looked for.
-constexpr qint64 kShowIntervalMs = 40;
-
-} // namespace
 
 void TForm1::FormKeyPress(QObject*, QChar&) {
     Flag_Stop = true;
@@ -209,16 +201,10 @@ SortPassOutcome TForm1::RangerFichiers() {
         outcome.inUse = copied.inUse();
         show();
     };
-    QElapsedTimer sinceShown;
-    // The day the log entries are written on, and the zone the files are
-    // dated in, read again at each look at the window rather than for each
-    // file.
-    QDate today;
+    PassPace pace;
     const auto shown = [&] {
         show();
-        sinceShown.start();
-        today = QDate::currentDate();
-        LocalDay::readZone();
+        pace.looked();
     };
     // Folders made by this pass; one removed since fails its next copy, which
     // makes it again.
@@ -227,7 +213,7 @@ SortPassOutcome TForm1::RangerFichiers() {
     // Target folders whose leftovers this pass has cleared.
     QSet<QString> cleaned;
     for (; row >= 0; --row) {
-        if (!sinceShown.isValid() || sinceShown.elapsed() >= kShowIntervalMs)
+        if (pace.due())
             shown();
 
         const QString& name = names[row];
@@ -273,7 +259,7 @@ SortPassOutcome TForm1::RangerFichiers() {
             FileTransfer::removeLeftovers(FileSystem::encode(targetFolder));
         }
         const auto copy = [&] {
-            return copied.copy(source, name, targetFolder, chk_MOUCHARD->isChecked(), today);
+            return copied.copy(source, name, targetFolder, chk_MOUCHARD->isChecked(), pace.today());
         };
         CopiedFiles::Copy result = copy();
         if (result == CopiedFiles::Copy::Failed && made && !IsFolder(targetFolder)) {
@@ -303,7 +289,7 @@ SortPassOutcome TForm1::RangerFichiers() {
         shownTarget = target.subPath;
         // A stop asked for while a batch was written is seen before the next
         // batch is copied.
-        if (copied.writeWhenDue() || sinceShown.elapsed() >= kShowIntervalMs) {
+        if (copied.writeWhenDue() || pace.due()) {
             shown();
             AppControl::processMessages();
         }
