@@ -18,13 +18,13 @@
 #include "RepaintPacer.h"
 #include "ShellOpen.h"
 #include "SortLogs.h"
+#include "TargetFolders.h"
 #include "tovu_DIR.h"
 #include "tovu_Dialogs.h"
 #include "tovu_FILE.h"
 
 #include <QAction>
 #include <QScopeGuard>
-#include <QSet>
 
 #include <algorithm>
 #include <functional>
@@ -101,9 +101,8 @@ SortPassOutcome TForm1::RangerDossiers() {
         show();
         pace.looked();
     };
-    // Folders made by this pass; one removed since is made again by the move
-    // that finds it missing.
-    QSet<QString> madeFolders;
+    // One removed since is made again by the move that finds it missing.
+    TargetFolders targets;
     for (; row >= 0; --row) {
         if (pace.due())
             shown();
@@ -135,15 +134,9 @@ SortPassOutcome TForm1::RangerDossiers() {
         }
 
         const QString targetFolder = TargetFolderOf(root, target.subPath);
-        const bool made = madeFolders.contains(targetFolder);
-        if (!made && CreateDir(targetFolder))
-            madeFolders.insert(targetFolder);
+        const bool made = targets.make(targetFolder);
         const auto makeAgain = [&] {
-            madeFolders.remove(targetFolder);
-            if (!CreateDir(targetFolder))
-                return false;
-            madeFolders.insert(targetFolder);
-            return true;
+            return targets.makeAgain(targetFolder);
         };
         const bool moved = MoveFileViaShell(path, targetFolder + QLatin1Char('/') + name,
                                             made ? std::function<bool()>(makeAgain) : nullptr);

@@ -12,6 +12,7 @@
 #include "RecycleBin.h"
 #include "RepaintPacer.h"
 #include "ShellOpen.h"
+#include "TargetFolders.h"
 #include "tovu_DIR.h"
 #include "tovu_Dialogs.h"
 #include "tovu_FILE.h"
@@ -206,9 +207,8 @@ SortPassOutcome TForm1::RangerFichiers() {
         show();
         pace.looked();
     };
-    // Folders made by this pass; one removed since fails its next copy, which
-    // makes it again.
-    QSet<QString> madeFolders;
+    // One removed since fails its next copy, which makes it again.
+    TargetFolders targets;
     bool trashChecked = false;
     // Target folders whose leftovers this pass has cleared.
     QSet<QString> cleaned;
@@ -249,9 +249,7 @@ SortPassOutcome TForm1::RangerFichiers() {
         }
 
         const QString targetFolder = TargetFolderOf(folder, target.subPath);
-        const bool made = madeFolders.contains(targetFolder);
-        if (!made && CreateDir(targetFolder))
-            madeFolders.insert(targetFolder);
+        const bool made = targets.make(targetFolder);
         // What copies of a pass cut short left half made there goes before
         // this pass writes there.
         if (!cleaned.contains(targetFolder)) {
@@ -262,13 +260,9 @@ SortPassOutcome TForm1::RangerFichiers() {
             return copied.copy(source, name, targetFolder, chk_MOUCHARD->isChecked(), pace.today());
         };
         CopiedFiles::Copy result = copy();
-        if (result == CopiedFiles::Copy::Failed && made && !IsFolder(targetFolder)) {
-            madeFolders.remove(targetFolder);
-            if (CreateDir(targetFolder)) {
-                madeFolders.insert(targetFolder);
-                result = copy();
-            }
-        }
+        if (result == CopiedFiles::Copy::Failed && made && !IsFolder(targetFolder) &&
+            targets.makeAgain(targetFolder))
+            result = copy();
         // Held on by the files waiting for the trash, once copied.
         source = {};
         switch (result) {
