@@ -16,6 +16,8 @@
 #include <QTimer>
 
 #include <algorithm>
+#include <functional>
+#include <memory>
 
 namespace {
 
@@ -39,6 +41,18 @@ protected:
         window.JvDirectoryEdit1->setDirectory(folder);
         window.PageControl_Fichiers->setCurrentIndex(1);
         return window;
+    }
+
+    // Runs Step once, from the event loop, at the first pump of the sort after
+    // the walk has its rows.
+    static void atFirstPumpOfTheSort(TForm1& window, std::function<void()> Step) {
+        auto scheduled = std::make_shared<bool>(false);
+        QObject::connect(window.JvDirectoryListBox1, &DirectoryListBox::change, &window,
+                         [&window, scheduled, Step = std::move(Step)] {
+                             if (!window.SortRunning || std::exchange(*scheduled, true))
+                                 return;
+                             QTimer::singleShot(0, &window, Step);
+                         });
     }
 
     static QString question(const QString& words, int count, const QString& folder) {
@@ -323,15 +337,10 @@ TEST_F(Unit1FolderSortTest, TheWalkKeepsItsRowsAndRootWhateverHappensBetweenTwoF
     TForm1& window = startOn(inbox);
     // Once the walk has its rows, the pump after the first move brings
     // another working folder, a list rebuilt on it, and a row that vanished.
-    bool scheduled = false;
-    QObject::connect(window.JvDirectoryListBox1, &DirectoryListBox::change, &window, [&] {
-        if (!window.SortRunning || std::exchange(scheduled, true))
-            return;
-        QTimer::singleShot(0, &window, [&] {
-            tree::removeAll(FileSystem::encode(inbox + "/ab"));
-            window.JvDirectoryEdit1->setDirectory(other);
-            window.JvDirectoryListBox1->reread();
-        });
+    atFirstPumpOfTheSort(window, [&] {
+        tree::removeAll(FileSystem::encode(inbox + "/ab"));
+        window.JvDirectoryEdit1->setDirectory(other);
+        window.JvDirectoryListBox1->reread();
     });
     sortConfirmed(window);
 
@@ -349,15 +358,10 @@ TEST_F(Unit1FolderSortTest, ATargetFolderRemovedBetweenTwoFoldersIsMadeAgain) {
     const QString aside = root + "/aside";
     TForm1& window = startOn(inbox);
     // The pump after the first move takes its year folder away.
-    bool scheduled = false;
-    QObject::connect(window.JvDirectoryListBox1, &DirectoryListBox::change, &window, [&] {
-        if (!window.SortRunning || std::exchange(scheduled, true))
-            return;
-        QTimer::singleShot(0, &window, [&] {
-            ASSERT_EQ(::rename(FileSystem::encode(inbox + "/2024").constData(),
-                               FileSystem::encode(aside).constData()),
-                      0);
-        });
+    atFirstPumpOfTheSort(window, [&] {
+        ASSERT_EQ(::rename(FileSystem::encode(inbox + "/2024").constData(),
+                           FileSystem::encode(aside).constData()),
+                  0);
     });
     sortConfirmed(window);
 
