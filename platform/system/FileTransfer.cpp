@@ -5,10 +5,12 @@
 #include "SeamGuard.h"
 #include "SourceHold.h"
 
+#include <QCryptographicHash>
+
 #include <cerrno>
-#include <cstdlib>
 #include <dirent.h>
 #include <fcntl.h>
+#include <sys/random.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -312,13 +314,80 @@ int copyThroughUnnamed(int in, const struct stat& before, const QByteArray& to,
     return error;
 }
 
+// The name of a copy's hidden temporary file: the prefix, a random run of
+// letters and digits, a separator and the start of a hash of what comes
+// before it. The removal of leftovers deletes a file for good by its name
+// alone, so the name must be one that only this program makes: the check
+// tells it from a user's ".sortivane-backup" or ".sortivane-notes". One case
+// only, as the file systems that take this route may not tell cases apart.
+constexpr QByteArrayView kTempPrefix = ".sortivane-";
+constexpr char kTempLetters[] = "abcdefghijklmnopqrstuvwxyz0123456789";
+constexpr qsizetype kTempRun = 16;
+constexpr char kTempSeparator = '-';
+constexpr qsizetype kTempCheck = 8;
+constexpr qsizetype kTempName = kTempPrefix.size() + kTempRun + 1 + kTempCheck;
+
+QByteArray tempCheck(QByteArrayView head) {
+    return QCryptographicHash::hash(head, QCryptographicHash::Sha256).toHex().left(kTempCheck);
+}
+
+bool isTempLetter(char c) {
+    return (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9');
+}
+
+// `count` letters and digits from the system's random source, each as likely
+// as any other: 0 or an errno value.
+int randomRun(qsizetype count, QByteArray* run) {
+    constexpr unsigned kLetters = sizeof(kTempLetters) - 1;
+    // Bytes beyond the last whole round of the letters are drawn again.
+    constexpr unsigned kFair = 256 / kLetters * kLetters;
+    run->clear();
+    unsigned char bytes[32];
+    while (run->size() < count) {
+        const ssize_t n = ::getrandom(bytes, sizeof bytes, 0);
+        if (n < 0) {
+            if (errno == EINTR)
+                continue;
+            return errno;
+        }
+        for (ssize_t i = 0; i < n && run->size() < count; ++i) {
+            if (bytes[i] < kFair)
+                run->append(kTempLetters[bytes[i] % kLetters]);
+        }
+    }
+    return 0;
+}
+
+// Opens a new hidden temporary file in `folder` for writing, never one that
+// stands already: the descriptor and its path in *temp, or -1 with errno set.
+int openTemporary(const QByteArray& folder, QByteArray* temp) {
+    // A name already taken is drawn again; with this many random letters,
+    // taken names in a row tell of a file system that refuses every new name.
+    constexpr int kAttempts = 16;
+    for (int attempt = 0; attempt < kAttempts; ++attempt) {
+        QByteArray run;
+        if (const int error = randomRun(kTempRun, &run)) {
+            errno = error;
+            return -1;
+        }
+        const QByteArray head = kTempPrefix.toByteArray() + run;
+        *temp = folder + '/' + head + kTempSeparator + tempCheck(head);
+        const int fd =
+            ::open(temp->constData(), O_CREAT | O_EXCL | O_WRONLY | O_CLOEXEC | O_NOCTTY, 0600);
+        if (fd >= 0 || errno != EEXIST)
+            return fd;
+    }
+    errno = EEXIST;
+    return -1;
+}
+
 // The copy as a hidden temporary file in the target folder, renamed into
 // place once whole, where the file system has no unnamed files. *made is what
 // the named copy shows.
 int copyThroughNamed(int in, const struct stat& before, const QByteArray& to,
                      const FileTransfer::Progress& progress, struct stat* made) {
-    QByteArray temp = FileSystem::parentOf(to) + "/.sortivane-XXXXXX";
-    const int out = ::mkostemp(temp.data(), O_CLOEXEC);
+    QByteArray temp;
+    const int out = openTemporary(FileSystem::parentOf(to), &temp);
     if (out < 0)
         return errno;
     int error = fillCopy(in, before, out, progress);
@@ -463,13 +532,19 @@ mode_t FileTransfer::copyMode(const struct stat& source, const struct stat& copy
 }
 
 bool FileTransfer::isLeftoverName(const QByteArray& name) {
-    static const QByteArray prefix = QByteArrayLiteral(".sortivane-");
-    if (name.size() != prefix.size() + 6 || !name.startsWith(prefix))
+    // Only the exact shape with a check that matches. The temporary names of
+    // earlier versions (".sortivane-" and six letters or digits, from
+    // mkostemp) are not taken, nor may they be: nothing tells them from a
+    // user's ".sortivane-backup", which would be lost for good.
+    if (name.size() != kTempName || !name.startsWith(kTempPrefix))
         return false;
-    // The characters mkostemp puts in place of XXXXXX.
-    return std::all_of(name.cbegin() + prefix.size(), name.cend(), [](char c) {
-        return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9');
-    });
+    const QByteArrayView run = QByteArrayView(name).sliced(kTempPrefix.size(), kTempRun);
+    if (!std::all_of(run.begin(), run.end(), isTempLetter))
+        return false;
+    const qsizetype headSize = kTempPrefix.size() + kTempRun;
+    return name.at(headSize) == kTempSeparator &&
+           QByteArrayView(name).sliced(headSize + 1) ==
+               tempCheck(QByteArrayView(name).first(headSize));
 }
 
 int FileTransfer::removeLeftovers(const QByteArray& folder) {

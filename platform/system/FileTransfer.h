@@ -49,8 +49,8 @@ public:
     // without a name in the target folder and is given its name only once it
     // is whole, by a link that never replaces: a copy cut short, even by the
     // end of the process, leaves nothing behind. Where the file system has no
-    // unnamed files, the copy goes to a hidden temporary name in the target
-    // folder (".sortivane-" and six characters) and is put in place with a
+    // unnamed files, the copy goes to a new hidden temporary name in the
+    // target folder (see isLeftoverName) and is put in place with a
     // no-replace link or rename; only there can a process killed during the
     // copy leave that temporary file. Where an unnamed copy cannot be given its
     // name (no hard links, no /proc), the copy is made again that way, its
@@ -81,13 +81,17 @@ public:
     // source's owner never gave.
     static mode_t copyMode(const struct stat& source, const struct stat& copy);
 
-    // True for a name of the hidden temporary file of a copy: ".sortivane-"
-    // and the six letters or digits that mkostemp chose.
+    // True for a name of the hidden temporary file of a copy: ".sortivane-",
+    // sixteen random lowercase letters or digits, "-" and the first eight hex
+    // digits of the SHA-256 of all before it. A user's file never has such a
+    // name by chance; a name of the shape of earlier versions (".sortivane-"
+    // and six letters or digits) cannot be told from a user's and is false.
     static bool isLeftoverName(const QByteArray& name);
 
     // Removes from `folder` the hidden temporary files that copies cut short
-    // left there: regular files with such a name, never a link or a folder.
-    // No copy may be running in that folder. 0, or the first errno value met.
+    // left there: regular files with such a name, never a link or a folder,
+    // and nothing else. No copy may be running in that folder. 0, or the
+    // first errno value met.
     static int removeLeftovers(const QByteArray& folder);
 
     // Copies up to `length` bytes from the file position of `in` to that of

@@ -454,21 +454,28 @@ TEST_F(Unit1SortWholeTest, TheNextSortRemovesWhatACopyCutShortLeftHiddenInItsFol
     }));
     const QList<QByteArray> left = tree::names(year);
     ASSERT_EQ(left.size(), 1);
-    ASSERT_TRUE(left[0].startsWith(".sortivane-")) << left[0].data();
-    // The user's own files, and a link, named alike.
-    tree::writeFile(year + "/.sortivane-notes", "notes");
-    tree::writeFile(year + "/.sortivane-abc", "abc");
-    ASSERT_EQ(::symlink("../a.jpg", (year + "/.sortivane-L1nk00").constData()), 0);
+    ASSERT_TRUE(FileTransfer::isLeftoverName(left[0])) << left[0].data();
+    // The user's own files named alike (one of the leftover's shape with
+    // another check), and a link named as a leftover.
+    const QList<QByteArray> users{
+        ".sortivane-abc",    ".sortivane-backup",
+        ".sortivane-config", ".sortivane-latest",
+        ".sortivane-notes",  left[0].chopped(1) + (left[0].back() == '0' ? '1' : '0')};
+    for (const QByteArray& name : users)
+        tree::writeFile(year + "/" + name, "the user's " + name);
+    const QByteArray link = ".sortivane-0123456789abcdef-2ec2f57f";
+    ASSERT_EQ(::symlink("../a.jpg", (year + "/" + link).constData()), 0);
 
     TForm1& window = startOn(inbox);
     sortConfirmed(window);
     expectSorted(inbox, {"a.jpg", "b.jpg"});
+    QList<QByteArray> expected = users + QList<QByteArray>{link, "a.jpg", "b.jpg"};
+    std::sort(expected.begin(), expected.end());
     QList<QByteArray> names = tree::names(year);
     std::sort(names.begin(), names.end());
-    EXPECT_EQ(names, (QList<QByteArray>{".sortivane-L1nk00", ".sortivane-abc", ".sortivane-notes",
-                                        "a.jpg", "b.jpg"}));
-    EXPECT_EQ(tree::readAll(year + "/.sortivane-notes"), "notes");
-    EXPECT_EQ(tree::readAll(year + "/.sortivane-abc"), "abc");
+    EXPECT_EQ(names, expected);
+    for (const QByteArray& name : users)
+        EXPECT_EQ(tree::readAll(year + "/" + name), "the user's " + name);
 }
 
 TEST_F(Unit1SortWholeTest, AFileAnotherProgramIsWritingIsPassedOverWithoutAWord) {

@@ -396,7 +396,7 @@ TEST_P(FileTransferCopyTest, UntilItIsWholeACopyHasNoNameOrOnlyAHiddenOne) {
             EXPECT_TRUE(names.isEmpty()) << names.value(0).data();
         } else {
             ASSERT_EQ(names.size(), 1);
-            EXPECT_TRUE(names[0].startsWith(".sortivane-")) << names[0].data();
+            EXPECT_TRUE(FileTransfer::isLeftoverName(names[0])) << names[0].data();
         }
     }
     EXPECT_EQ(tree::names(at("target")), QList<QByteArray>{"big"});
@@ -661,17 +661,40 @@ TEST_P(FileTransferCopyTest, ACopyKeepsSetIdBitsOnlyUnderTheSourcesOwners) {
     }
 }
 
+// Temporary names of the copy's own shape: the check is the start of the
+// SHA-256 of what precedes it (as `sha256sum` gives it).
+const char* const kTempName = ".sortivane-0123456789abcdef-2ec2f57f";
+const char* const kOtherTempName = ".sortivane-k3v9x0qmt2b7zz41-06b1f4a6";
+
 TEST_F(FileTransferTest, OnlyTheCopysOwnTemporaryNamesAreTakenForLeftovers) {
     const struct {
         const char* name;
         bool leftover;
     } cases[] = {
-        {".sortivane-t5DSB6", true},     {".sortivane-000000", true},
-        {".sortivane-abcdef", true},     {".sortivane-abc", false},
-        {".sortivane-notes", false},     {".sortivane-t5DSB67", false},
-        {".sortivane-t5D-B6", false},    {".sortivane-t5D.B6", false},
-        {"sortivane-t5DSB6", false},     {".Sortivane-t5DSB6", false},
-        {".sortivane-t5DSB\xe9", false}, {"", false},
+        {kTempName, true},
+        {kOtherTempName, true},
+        // A user's names, and those of the shape that mkostemp once made,
+        // which nothing tells apart from a user's.
+        {".sortivane-backup", false},
+        {".sortivane-config", false},
+        {".sortivane-latest", false},
+        {".sortivane-notes", false},
+        {".sortivane-t5DSB6", false},
+        {".sortivane-000000", false},
+        // The shape without its check.
+        {".sortivane-0123456789abcdef-2ec2f57e", false},
+        {".sortivane-0123456789abcdef-00000000", false},
+        {".sortivane-0123456789abcdef-06b1f4a6", false},
+        {".sortivane-0123456789abcdef-2EC2F57F", false},
+        {".sortivane-K3V9X0QMT2B7ZZ41-63a95e18", false}, // a check that matches, in capitals
+        // Near misses of the shape.
+        {".sortivane-0123456789abcdef.2ec2f57f", false},
+        {".sortivane-0123456789abcdef-2ec2f57", false},
+        {".sortivane-0123456789abcdef-2ec2f57f0", false},
+        {".sortivane-0123456789abcdef-2ec2f57f.tmp", false},
+        {"sortivane-0123456789abcdef-2ec2f57f", false},
+        {".Sortivane-0123456789abcdef-2ec2f57f", false},
+        {"", false},
     };
     for (const auto& c : cases)
         EXPECT_EQ(FileTransfer::isLeftoverName(c.name), c.leftover) << c.name;
@@ -688,12 +711,16 @@ TEST_F(FileTransferTest, LeftoversOfACopyKilledOnTheNamedRouteAreRemovedAndNothi
     ASSERT_EQ(left.size(), 1);
     ASSERT_TRUE(FileTransfer::isLeftoverName(left[0])) << left[0].data();
 
-    tree::writeFile(at("target/.sortivane-notes"), "mine");
-    tree::writeFile(at("target/.sortivane-abc"), "mine too");
+    // The user's own files of like names, with a check that does not match or
+    // none, and a link and a folder of the copy's own shape.
+    for (const char* name :
+         {".sortivane-backup", ".sortivane-config", ".sortivane-latest", ".sortivane-notes",
+          ".sortivane-t5DSB6", ".sortivane-0123456789abcdef-2ec2f57e"})
+        tree::writeFile(at("target/") + name, QByteArray("mine: ") + name);
     tree::writeFile(at("target/photo.jpg"), "photo");
     tree::writeFile(at("elsewhere"), "outside");
-    ASSERT_EQ(::symlink("../elsewhere", at("target/.sortivane-L1nk00").constData()), 0);
-    tree::makeDir(at("target/.sortivane-D1r000"));
+    ASSERT_EQ(::symlink("../elsewhere", (at("target/") + kTempName).constData()), 0);
+    tree::makeDir(at("target/") + kOtherTempName);
     tree::Snapshot expected = tree::snapshot(at("target"));
     expected.erase(left[0]);
 
