@@ -406,9 +406,9 @@ bool ShellMove::finish() {
         for (const QByteArray& path : std::as_const(kept_))
             names << shown(path);
         MessageDialog::messageDlg(
-            QStringLiteral("\"%1\" a été ajouté à \"%2\", sauf ces éléments dont le nom y est "
-                           "déjà pris ; ils n'ont pas été remplacés et restent en place :"
-                           "\r\n\r\n%3")
+            QStringLiteral("Le contenu de \"%1\" a été ajouté à \"%2\", sauf ces éléments, dont "
+                           "le nom y est déjà pris : ils n'ont pas été remplacés et restent dans "
+                           "\"%1\" :\r\n\r\n%3")
                 .arg(sourceText_, targetText_, listed(names)),
             mtWarning, mbOK);
     }

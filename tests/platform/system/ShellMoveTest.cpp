@@ -324,9 +324,16 @@ void checkMergeKeepsTakenNames(const QByteArray& source, const QByteArray& targe
     const DialogRequest& report = recorder.shown[1];
     EXPECT_EQ(report.caption, "Avertissement");
     EXPECT_EQ(report.buttons, QStringList{"OK"});
-    EXPECT_TRUE(report.text.contains(shown(source + "/same.txt"))) << report.text.toStdString();
-    EXPECT_TRUE(report.text.contains(shown(source + "/sub/same.txt")));
-    EXPECT_FALSE(report.text.contains(shown(source + "/own.txt")));
+    // The source folder itself was not added: it stays, holding what was kept.
+    const QString header =
+        QStringLiteral("Le contenu de \"%1\" a été ajouté à \"%2\", sauf ces éléments, dont le nom "
+                       "y est déjà pris : ils n'ont pas été remplacés et restent dans \"%1\" :"
+                       "\r\n\r\n")
+            .arg(shown(source), shown(target));
+    ASSERT_TRUE(report.text.startsWith(header)) << report.text.toStdString();
+    QStringList kept = report.text.mid(header.size()).split(QStringLiteral("\r\n"));
+    kept.sort();
+    EXPECT_EQ(kept, QStringList({shown(source + "/same.txt"), shown(source + "/sub/same.txt")}));
 }
 
 TEST_F(ShellMoveTest, AFolderClashAnsweredYesMergesWithoutReplacing) {
