@@ -13,6 +13,7 @@
 #include "tovu_DIR.h"
 
 #include <cerrno>
+#include <ctime>
 #include <utility>
 
 namespace {
@@ -93,7 +94,7 @@ CopiedFiles::Copy CopiedFiles::copy(const Held& File, const QString& Name,
 
     if (waiting_.isEmpty())
         gathering_.start();
-    waiting_.append({File.source, target, File.hold, *copyState, error == 0, Logged,
+    waiting_.append({File.source, target, File.hold, hold.state(), *copyState, error == 0, Logged,
                      FileSortEntries(Name, TargetFolder, Day)});
     entriesWaiting_ = entriesWaiting_ || Logged;
     watchStep(Step::Copied, File.source);
@@ -110,7 +111,7 @@ bool CopiedFiles::writeWhenDue() {
 }
 
 CopiedFiles::Look CopiedFiles::look(const Waiting& File) {
-    switch (File.hold->look(FileSystem::encode(File.source))) {
+    switch (File.hold->look(FileSystem::encode(File.source), File.sourceState)) {
     case FileCheck::Look::Same:
         break;
     case FileCheck::Look::Changed:
@@ -132,6 +133,31 @@ void CopiedFiles::leave(const Waiting& File, Look Why) {
         FileCheck::removeIfUnchanged(File.copy, File.copyState);
 }
 
+CopiedFiles::Trashed CopiedFiles::afterTrash(const Waiting& File, const struct timespec& Since,
+                                             QString* Told) {
+    SourceHold& hold = *File.hold;
+    const QByteArray source = FileSystem::encode(File.source);
+    // Where the system cannot tell where the held file stands, the trash is
+    // taken at its word, as the look before it found the file unchanged.
+    const std::optional<QByteArray> place = hold.placeNow();
+    const bool heldInTrash = place && !place->isEmpty() && RecycleBin::isTrashedPath(*place) &&
+                             FileSystem::parentOf(*place) != FileSystem::parentOf(source);
+    // The lease is asked last, as close as can be to letting it go. Without
+    // one, the held file's bytes are the only guard.
+    if ((!place || heldInTrash) && (hold.leased() || hold.bytesAsHeld()) && !hold.writerWaiting())
+        return Trashed::Taken;
+    // The trash holds something the copy lacks: the held file, written since
+    // or waited for, or another file saved under its name meanwhile, which
+    // the trash took in its stead.
+    const std::optional<QByteArray> trashed =
+        heldInTrash ? place : RecycleBin::lastTrashedFrom(source, Since);
+    int error = ENOENT;
+    if (trashed && (error = RecycleBin::putBack(*trashed, source)) == 0)
+        return Trashed::Returned;
+    *Told = StrandedInTrashText(File.source, FileSystem::reason(error));
+    return Trashed::Stranded;
+}
+
 void CopiedFiles::write() {
     written_ = true;
     entriesWaiting_ = false;
@@ -151,6 +177,8 @@ void CopiedFiles::write() {
     QList<bool> trashed;
     trashed.reserve(files.size());
     QString refused;
+    // Told once every file of the batch is let go.
+    QStringList boxes;
     for (const Waiting& File : std::as_const(files)) {
         bool gone = false;
         Look now = Look::Same;
@@ -164,14 +192,34 @@ void CopiedFiles::write() {
             RecycleBin::Refusal refusal = RecycleBin::Refusal::Item;
             now = look(File);
             const bool offered = now == Look::Same;
+            struct timespec since {};
+            if (offered) {
+                watchStep(Step::Offered, File.source);
+                ::clock_gettime(CLOCK_REALTIME_COARSE, &since);
+            }
             gone = offered && RecycleBin::trash(File.source, &reason, &refusal);
-            // The trash also refuses a file that has gone meanwhile.
-            if (offered && !gone && (now = look(File)) != Look::SourceGone) {
+            if (gone) {
+                QString told;
+                switch (afterTrash(File, since, &told)) {
+                case Trashed::Taken:
+                    break;
+                case Trashed::Returned:
+                    gone = false;
+                    now = Look::SourceChanged;
+                    break;
+                case Trashed::Stranded:
+                    // Its copy stays beside what the trash keeps.
+                    gone = false;
+                    now = Look::SourceGone;
+                    boxes << told;
+                    break;
+                }
+            } else if (offered && (now = look(File)) != Look::SourceGone) {
+                // The trash also refuses a file that has gone meanwhile.
                 if (refusal == RecycleBin::Refusal::Trash)
                     refused = TrashRefusedText(File.source, reason);
                 else
-                    MessageDialog::messageDlg(RecycleBin::refusalText(File.source, reason), mtError,
-                                              mbOK);
+                    boxes << RecycleBin::refusalText(File.source, reason);
             }
         } else {
             now = look(File);
@@ -184,10 +232,23 @@ void CopiedFiles::write() {
         }
         trashed.append(gone);
     }
+    for (const QString& text : std::as_const(boxes))
+        MessageDialog::messageDlg(text, mtError, mbOK);
     if (trashed.contains(false))
         takeBack(files, trashed);
     if (!refused.isEmpty())
         throw Exception(refused);
+}
+
+void CopiedFiles::makeLogFolder(const QString& Folder, const QList<Waiting>& Files) {
+    if (FileSystem::makePathNoFollow(FileSystem::encode(Folder)) == 0)
+        return;
+    for (const Waiting& File : Files)
+        File.hold->release();
+    CreateDirNoLink(Folder);
+    // Looked at again before the trash against the state it was copied in.
+    for (const Waiting& File : Files)
+        *File.hold = SourceHold::take(FileSystem::encode(File.source));
 }
 
 void CopiedFiles::writeLogs(const QList<Waiting>& Files) {
@@ -201,7 +262,7 @@ void CopiedFiles::writeLogs(const QList<Waiting>& Files) {
     }
     if (trace.isEmpty())
         return;
-    CreateDirNoLink(logFolder_);
+    makeLogFolder(logFolder_, Files);
     const QString traceLog = logFolder_ + TraceLogName;
     const QString journalLog = logFolder_ + JournalLogName;
     // What the keys held, for a file whose entries are to be taken back.

@@ -35,6 +35,18 @@ class SourceHold;
 //   entry the sort did not write is never changed. A source that has gone
 //   meanwhile keeps its copy, which may be the only one left; the file is not
 //   counted as sorted.
+// - The trash takes a path, not the held file, and a writer may come between
+//   the last look and the trash: one that opens the file waits on the lease,
+//   one that saves the file anew puts another file under its name. So once
+//   in the trash, and before it is let go, the held file is looked at again:
+//   it must be what the trash took, with no writer waiting on it. Otherwise
+//   what the trash took goes back to its place, and the file is treated as
+//   one that changed; a waiting writer is let go only once the file is back.
+//   What cannot be put back stays in the trash, restorable, beside its copy,
+//   and is told.
+// - No box is shown while a file is held: a writer would wait on it until
+//   the system breaks the lease (45 s). The held files are let go first, and
+//   taken again if the sort goes on with them.
 // - A log that cannot be written puts the whole batch back: the copies the
 //   sort made go, every source stays, and the error goes on to the caller.
 //   So does a trash that refuses a source for a reason of its own (see
@@ -112,8 +124,9 @@ public:
 
     // Where a sort stands for a file, for tests that break in at that moment:
     // its copy made, its batch's entries written, its source about to be
-    // checked for the trash.
-    enum class Step { Copied, Logged, Trashing };
+    // checked for the trash, its source found as copied and about to be
+    // handed to the trash.
+    enum class Step { Copied, Logged, Trashing, Offered };
     using StepWatch = std::function<void(Step, const QString& Source)>;
     // Returns the previous watch; an empty one watches nothing.
     static StepWatch setStepWatch(StepWatch Watch);
@@ -124,6 +137,7 @@ private:
         QString copy;
         // Shared as the list passes from step to step; the last one lets go.
         std::shared_ptr<SourceHold> hold;
+        FileCheck::State sourceState; // as copied, whether held since or taken again
         FileCheck::State copyState;
         bool made = false; // by this sort, not by one cut short
         bool logged = false;
@@ -136,6 +150,16 @@ private:
     // A file not sorted: the copy this sort made goes, unless its source has
     // gone; the source stays.
     void leave(const Waiting& File, Look Why);
+    // Once in the trash: whether the trash took the held file as it was
+    // copied, with no writer waiting on it. Otherwise what the trash took is
+    // put back in its place (Returned), or could not be (Stranded, with the
+    // box's text in *Told).
+    enum class Trashed { Taken, Returned, Stranded };
+    static Trashed afterTrash(const Waiting& File, const struct timespec& Since, QString* Told);
+    // The log folder made before the batch's entries are written; a box that
+    // tells it cannot be made comes once the batch is let go, which is taken
+    // again afterwards.
+    static void makeLogFolder(const QString& Folder, const QList<Waiting>& Files);
     void writeLogs(const QList<Waiting>& Files);
     void takeBack(const QList<Waiting>& Files, const QList<bool>& Trashed);
 

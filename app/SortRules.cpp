@@ -122,6 +122,14 @@ QString TrashRefusedText(const QString& Path, const QString& Reason) {
                           "s'arrête et les fichiers restent en place.");
 }
 
+QString StrandedInTrashText(const QString& Path, const QString& Reason) {
+    return QStringLiteral("\"%1\" a été modifié par un autre programme pendant sa mise à la "
+                          "corbeille et n'a pas pu être remis à sa place : il est resté dans la "
+                          "corbeille, d'où vous pouvez le restaurer, et sa copie rangée ne tient "
+                          "pas compte de cette modification.\r\n\r\n%2")
+        .arg(FileSystem::displayName(Path), Reason);
+}
+
 QString CopyFailedText(const QString& Name, const QString& TargetFolder) {
     return QStringLiteral("#740: Echec copie\r\n\r\n") + FileSystem::displayName(Name) +
            QStringLiteral("\r\n\r\nDans \r\n\r\n") + FileSystem::displayName(TargetFolder);

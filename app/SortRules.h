@@ -90,6 +90,10 @@ QString NoTrashText(const QString& Folder);
 // now, so the sort ends there.
 QString TrashRefusedText(const QString& Path, const QString& Reason);
 
+// The box for a file that another program wrote while it went to the trash
+// and that could not be put back in its place, for Reason.
+QString StrandedInTrashText(const QString& Path, const QString& Reason);
+
 // The box of a failed copy of the file Name into TargetFolder.
 QString CopyFailedText(const QString& Name, const QString& TargetFolder);
 

@@ -12,6 +12,7 @@
 #include "RecycleBin.h"
 #include "RepaintPacer.h"
 #include "ShellOpen.h"
+#include "SourceHold.h"
 #include "TargetFolders.h"
 #include "tovu_DIR.h"
 #include "tovu_Dialogs.h"
@@ -24,6 +25,7 @@
 #include <QTimer>
 
 #include <algorithm>
+#include <optional>
 
 void TForm1::FormKeyPress(QObject*, QChar&) {
     Flag_Stop = true;
@@ -249,7 +251,27 @@ SortPassOutcome TForm1::RangerFichiers() {
         }
 
         const QString targetFolder = TargetFolderOf(folder, target.subPath);
-        const bool made = targets.make(targetFolder);
+        // A box about a target folder waits for its answer: the file and the
+        // files waiting for the trash are let go meanwhile (a writer would wait
+        // on them), and the file is taken again, as it was, to go on.
+        std::optional<FileCheck::State> letGo;
+        const auto beforeBox = [&] {
+            if (source.hold && source.hold->taken() == SourceHold::Taken::Held)
+                letGo = source.hold->state();
+            source = {};
+            copied.write();
+        };
+        const auto takeAgain = [&] {
+            if (!letGo)
+                return true;
+            source = copied.hold(fullPath);
+            const bool same = source.hold->taken() == SourceHold::Taken::Held &&
+                              source.hold->state() == *std::exchange(letGo, std::nullopt);
+            if (!same)
+                source = {};
+            return same;
+        };
+        const bool made = targets.make(targetFolder, beforeBox);
         // What copies of a pass cut short left half made there goes before
         // this pass writes there.
         if (!cleaned.contains(targetFolder)) {
@@ -257,11 +279,14 @@ SortPassOutcome TForm1::RangerFichiers() {
             FileTransfer::removeLeftovers(FileSystem::encode(targetFolder));
         }
         const auto copy = [&] {
+            // Changed while it was let go: still being written.
+            if (!takeAgain())
+                return CopiedFiles::Copy::Changed;
             return copied.copy(source, name, targetFolder, chk_MOUCHARD->isChecked(), pace.today());
         };
         CopiedFiles::Copy result = copy();
         if (result == CopiedFiles::Copy::Failed && made && !IsFolder(targetFolder) &&
-            targets.makeAgain(targetFolder))
+            targets.makeAgain(targetFolder, beforeBox))
             result = copy();
         // Held on by the files waiting for the trash, once copied.
         source = {};

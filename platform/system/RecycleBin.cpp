@@ -1,14 +1,18 @@
 #include "RecycleBin.h"
 
 #include "FileSystem.h"
+#include "FileTransfer.h"
 #include "MessageDialog.h"
 
 #include <gio/gio.h>
 
+#include <cerrno>
+#include <dirent.h>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <optional>
 
 namespace {
@@ -65,7 +69,129 @@ RecycleBin::Refusal refusalOf(const GError* error, const QByteArray& path) {
     }
 }
 
+QByteArray nameOf(const QByteArray& path) {
+    return path.mid(path.lastIndexOf('/') + 1);
+}
+
+bool isDigits(const QByteArray& text) {
+    return !text.isEmpty() &&
+           std::all_of(text.cbegin(), text.cend(), [](char c) { return c >= '0' && c <= '9'; });
+}
+
+// The trash folder (holding "files" and "info") whose "files" folder holds
+// `trashed`.
+QByteArray trashOf(const QByteArray& trashed) {
+    return FileSystem::parentOf(FileSystem::parentOf(trashed));
+}
+
+// The original path a trash record names, percent-encoded in its "Path=" line:
+// absolute in the home trash, relative to the disk's top in a disk's own.
+std::optional<QByteArray> recordedPath(const QByteArray& record) {
+    const int fd = ::open(record.constData(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK);
+    if (fd < 0)
+        return std::nullopt;
+    QByteArray text(8192, Qt::Uninitialized);
+    const ssize_t n = ::read(fd, text.data(), size_t(text.size()));
+    ::close(fd);
+    if (n <= 0)
+        return std::nullopt;
+    text.truncate(n);
+    for (const QByteArray& line : text.split('\n')) {
+        if (line.startsWith("Path="))
+            return QByteArray::fromPercentEncoding(line.mid(5).trimmed());
+    }
+    return std::nullopt;
+}
+
+// The newest record in `trash` naming `original` (absolute, or `relative` to
+// the trash's disk top), no older than `since`: the item's path and the
+// record's time.
+void newestIn(const QByteArray& trash, const QByteArray& original, const QByteArray& relative,
+              const struct timespec& since, QByteArray* found, struct timespec* when) {
+    const QByteArray info = trash + "/info";
+    DIR* dir = ::opendir(info.constData());
+    if (!dir)
+        return;
+    static const QByteArray suffix = QByteArrayLiteral(".trashinfo");
+    while (const dirent* entry = ::readdir(dir)) {
+        const QByteArray name(entry->d_name);
+        if (!name.endsWith(suffix))
+            continue;
+        const QByteArray record = info + '/' + name;
+        struct stat st {};
+        if (::lstat(record.constData(), &st) != 0 || !S_ISREG(st.st_mode))
+            continue;
+        const auto older = [](const struct timespec& a, const struct timespec& b) {
+            return a.tv_sec < b.tv_sec || (a.tv_sec == b.tv_sec && a.tv_nsec < b.tv_nsec);
+        };
+        if (older(st.st_mtim, since) || (!found->isEmpty() && !older(*when, st.st_mtim)))
+            continue;
+        const std::optional<QByteArray> path = recordedPath(record);
+        if (!path || (*path != original && (relative.isEmpty() || *path != relative)))
+            continue;
+        const QByteArray item = trash + "/files/" + name.chopped(suffix.size());
+        struct stat itemState {};
+        if (::lstat(item.constData(), &itemState) != 0)
+            continue;
+        *found = item;
+        *when = st.st_mtim;
+    }
+    ::closedir(dir);
+}
+
 } // namespace
+
+bool RecycleBin::isTrashedPath(const QByteArray& path) {
+    const QByteArray files = FileSystem::parentOf(path);
+    if (files == path || nameOf(files) != "files")
+        return false;
+    const QByteArray trash = FileSystem::parentOf(files);
+    const QByteArray name = nameOf(trash);
+    if (name == "Trash")
+        return true;
+    if (name.startsWith(".Trash-") && isDigits(name.mid(7)))
+        return true;
+    return isDigits(name) && nameOf(FileSystem::parentOf(trash)) == ".Trash";
+}
+
+std::optional<QByteArray> RecycleBin::lastTrashedFrom(const QByteArray& original,
+                                                      const struct timespec& since) {
+    QByteArray found;
+    struct timespec when {};
+    newestIn(QByteArray(g_get_user_data_dir()) + "/Trash", original, {}, since, &found, &when);
+    // A disk's own trash stands at its top, which may be any folder above the
+    // item on the same disk (a bind mount's top shares its disk with the
+    // folders above it).
+    const QByteArray uid = QByteArray::number(::geteuid());
+    struct stat item {};
+    const QByteArray folder = FileSystem::parentOf(original);
+    if (::stat(folder.constData(), &item) == 0) {
+        for (QByteArray top = folder;;) {
+            struct stat st {};
+            if (::stat(top.constData(), &st) != 0 || st.st_dev != item.st_dev)
+                break;
+            const QByteArray base = top == "/" ? QByteArray() : top;
+            const QByteArray relative = original.mid(base.size() + 1);
+            newestIn(base + "/.Trash-" + uid, original, relative, since, &found, &when);
+            newestIn(base + "/.Trash/" + uid, original, relative, since, &found, &when);
+            const QByteArray parent = FileSystem::parentOf(top);
+            if (parent == top)
+                break;
+            top = parent;
+        }
+    }
+    if (found.isEmpty())
+        return std::nullopt;
+    return found;
+}
+
+int RecycleBin::putBack(const QByteArray& trashed, const QByteArray& original) {
+    if (const int error = FileTransfer::renameNoReplace(trashed, original))
+        return error;
+    const QByteArray record = trashOf(trashed) + "/info/" + nameOf(trashed) + ".trashinfo";
+    ::unlink(record.constData());
+    return 0;
+}
 
 bool RecycleBin::trash(const QString& path, QString* error, Refusal* refusal) {
     if (refusal)

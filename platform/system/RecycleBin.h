@@ -1,6 +1,10 @@
 #pragma once
 
+#include <QByteArray>
 #include <QString>
+
+#include <ctime>
+#include <optional>
 
 // The desktop's trash (the freedesktop Trash, as file managers show it).
 class RecycleBin {
@@ -29,4 +33,21 @@ public:
     // where its folder may not be changed, or where `path` is missing. A true
     // answer promises nothing for one file: a trash can still refuse a name.
     static bool canTrash(const QString& path);
+
+    // Whether `path` (as the system names a file, links resolved) stands in a
+    // trash's "files" folder: the home trash's, or a disk's ".Trash-UID" or
+    // ".Trash/UID". Read from the path alone.
+    static bool isTrashedPath(const QByteArray& path);
+
+    // Where the trash put the item it took last from `original` (encoded), no
+    // earlier than `since` (the system's coarse clock): the newest record of
+    // the trashes that serve `original`'s disk, the home trash included, that
+    // names `original`. Nothing when no such item stands in them.
+    static std::optional<QByteArray> lastTrashedFrom(const QByteArray& original,
+                                                     const struct timespec& since);
+
+    // Puts the item `trashed` (in a trash's "files" folder) back at
+    // `original`, never over anything that stands there now, and removes its
+    // record from the trash. 0, or the errno value that kept it in the trash.
+    static int putBack(const QByteArray& trashed, const QByteArray& original);
 };

@@ -5,6 +5,7 @@
 #include "FileTransfer.h"
 #include "MessageDialog.h"
 #include "ProgressReport.h"
+#include "SeamGuard.h"
 #include "SourceHold.h"
 
 #include <QCoreApplication>
@@ -15,6 +16,7 @@
 #include <cstdlib>
 #include <dirent.h>
 #include <fcntl.h>
+#include <sys/random.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -87,6 +89,35 @@ QByteArray culprit(const QByteArray& from, const QByteArray& to, int error) {
     return from;
 }
 
+// The reason given for a file that another program wrote during the move.
+QString changedText() {
+    return QStringLiteral("un autre programme a modifié ce fichier, ou l'a ouvert pour "
+                          "l'écrire, pendant le déplacement ; il reste en place");
+}
+
+// A hidden name, for a file set aside in its own folder just before it is
+// removed, that no other program can have chosen.
+QByteArray asideName() {
+    static const char letters[] = "abcdefghijklmnopqrstuvwxyz0123456789";
+    unsigned char random[12];
+    if (::getrandom(random, sizeof random, 0) != ssize_t(sizeof random))
+        ::arc4random_buf(random, sizeof random);
+    QByteArray name = QByteArrayLiteral(".sortivane-aside-");
+    for (const unsigned char byte : random)
+        name += letters[byte % (sizeof letters - 1)];
+    return name;
+}
+
+SeamSlot<ShellMove::RemovalWatch>& removalWatch() {
+    static SeamSlot<ShellMove::RemovalWatch> slot;
+    return slot;
+}
+
+void watchRemoval(const QByteArray& path) {
+    if (const auto watch = removalWatch().get())
+        (*watch)(path);
+}
+
 QString listed(const QStringList& lines) {
     QStringList out = lines.mid(0, kListed);
     if (lines.size() > kListed)
@@ -95,6 +126,10 @@ QString listed(const QStringList& lines) {
 }
 
 } // namespace
+
+ShellMove::RemovalWatch ShellMove::setRemovalWatch(RemovalWatch watch) {
+    return removalWatch().set(std::move(watch));
+}
 
 void ShellMove::setProgressDelay(int ms) {
     progressDelayMs = ms;
@@ -329,16 +364,22 @@ bool ShellMove::copyTree(const QByteArray& from, const QByteArray& to) {
     } else if (S_ISREG(st.st_mode)) {
         // Held from before its bytes are read until the copy stands: a file
         // that another program is writing is not copied, and one that a writer
-        // asks for meanwhile gives way.
-        SourceHold hold = SourceHold::take(from);
+        // asks for meanwhile gives way. It is let go before any box: a writer
+        // would wait on it while the box waits for its answer.
         const qint64 base = bytesDone_;
-        int error =
-            hold.taken() == SourceHold::Taken::InUse ? FileSystem::SourceInUse : hold.error();
-        if (hold.taken() == SourceHold::Taken::Held) {
-            error = FileTransfer::copyFileNoReplace(hold, to, [this, base, &from](qint64 n) {
-                bytesDone_ = base + n;
-                return tick(from);
-            });
+        int error = 0;
+        FileCheck::State held;
+        {
+            SourceHold hold = SourceHold::take(from);
+            error =
+                hold.taken() == SourceHold::Taken::InUse ? FileSystem::SourceInUse : hold.error();
+            if (hold.taken() == SourceHold::Taken::Held) {
+                error = FileTransfer::copyFileNoReplace(hold, to, [this, base, &from](qint64 n) {
+                    bytesDone_ = base + n;
+                    return tick(from);
+                });
+            }
+            held = hold.state();
         }
         if (error == ECANCELED && cancelled_)
             return fail(from, error);
@@ -347,7 +388,7 @@ bool ShellMove::copyTree(const QByteArray& from, const QByteArray& to) {
                                 .arg(quoted(from), quoted(to), FileSystem::reason(error)));
         steps_.append({Step::MadeEntry, to, from});
         bytesDone_ = base + st.st_size;
-        copied_.append({from, Copied::File, hold.state()});
+        copied_.append({from, Copied::File, held});
         return true;
     } else {
         if (S_ISLNK(st.st_mode)) {
@@ -470,13 +511,59 @@ void ShellMove::removeCopiedSource(const Copied& item) {
         // Its copy stays: it may be the only one left.
         break;
     case FileCheck::Look::Changed:
-        leftOver(item.path, QStringLiteral("il a changé pendant le déplacement"));
+        leftOver(item.path, changedText());
         break;
     case FileCheck::Look::Same:
-        if (::unlink(item.path.constData()) != 0)
+        if (item.kind == Copied::File) {
+            removeHeld(item, hold);
+        } else if (::unlink(item.path.constData()) != 0) {
             leftOver(item.path, FileSystem::reason(errno));
+        }
         break;
     }
+}
+
+void ShellMove::removeHeld(const Copied& item, SourceHold& hold) {
+    // An unlinked file keeps its bytes only while it is open: a writer that
+    // came after the look, and waits on the lease, would write into a file
+    // that no longer has a name once let go. So the file is first set aside
+    // under a name no other program knows, in its own folder, looked at
+    // there, and only then removed; a file that is not the one held there, or
+    // that a writer waits for, goes back under its name before the writer is
+    // let go.
+    watchRemoval(item.path);
+    const QByteArray folder = FileSystem::parentOf(item.path);
+    QByteArray aside;
+    int error = EEXIST;
+    for (int attempt = 0; attempt < 16 && error == EEXIST; ++attempt) {
+        aside = child(folder, asideName());
+        error = FileTransfer::renameNoReplace(item.path, aside);
+    }
+    if (error != 0) {
+        leftOver(item.path, FileSystem::reason(error));
+        return;
+    }
+    struct stat st {};
+    const bool theHeldFile = ::lstat(aside.constData(), &st) == 0 &&
+                             quint64(st.st_dev) == item.state.device &&
+                             quint64(st.st_ino) == item.state.inode;
+    if (theHeldFile && (hold.leased() || hold.bytesAsHeld()) && !hold.writerWaiting()) {
+        if (::unlink(aside.constData()) == 0)
+            return;
+        error = errno;
+        if (FileTransfer::renameNoReplace(aside, item.path) != 0)
+            leftOver(aside, FileSystem::reason(error));
+        else
+            leftOver(item.path, FileSystem::reason(error));
+        return;
+    }
+    if (FileTransfer::renameNoReplace(aside, item.path) != 0) {
+        // Another file took its name meanwhile: it stays under the name it was
+        // set aside with, which the box gives.
+        leftOver(aside, changedText());
+        return;
+    }
+    leftOver(item.path, changedText());
 }
 
 void ShellMove::leftOver(const QByteArray& path, const QString& reason) {

@@ -14,6 +14,7 @@
 #include <sys/types.h>
 
 class ProgressReport;
+class SourceHold;
 
 // Moves a file or folder the way a file manager does, with its own windows:
 // a question when a folder of that name already stands at the target, an error
@@ -27,7 +28,12 @@ class ProgressReport;
 // program is writing is not moved (see SourceHold): found in use before its
 // copy, the move fails; found in use or changed when its turn to be removed
 // comes, it stays in the source. A copy whose source has gone meanwhile is
-// never removed: it may be the only one left.
+// never removed: it may be the only one left. A file is removed only once
+// set aside under a hidden name and found there as it was copied, with no
+// writer waiting on it: a writer let go after an unlink would write into a
+// file without a name. Otherwise it goes back under its name, and stays. A
+// process killed in that instant leaves the file hidden in its folder, whole
+// (".sortivane-aside-" and twelve characters), beside its copy.
 class ShellMove {
 public:
     // Moves `source` so that it stands at `target` (the full path of the item
@@ -36,6 +42,12 @@ public:
     // again when the move finds it missing; true when it stands again.
     static bool move(const QString& source, const QString& target,
                      const std::function<bool()>& makeTargetFolder = {});
+
+    // Called with each copied source file once it is found as it was copied,
+    // just before it is removed, for tests that break in at that moment. Returns the previous
+    // watch; an empty one watches nothing.
+    using RemovalWatch = std::function<void(const QByteArray& path)>;
+    static RemovalWatch setRemovalWatch(RemovalWatch watch);
 
     // How long a move runs before its progress window shows, in milliseconds.
     static void setProgressDelay(int ms);
@@ -80,6 +92,7 @@ private:
     bool finish();
     void removeCopiedSources();
     void removeCopiedSource(const Copied& item);
+    void removeHeld(const Copied& item, SourceHold& hold);
     void leftOver(const QByteArray& path, const QString& reason);
     // A folder that keeps a listed item needs no line of its own.
     bool holdsListedItem(const QByteArray& folder) const;

@@ -1,5 +1,7 @@
 #include "SourceHold.h"
 
+#include "FileSystem.h"
+
 #include <cerrno>
 #include <csignal>
 #include <ctime>
@@ -109,8 +111,8 @@ SourceHold::~SourceHold() {
 
 SourceHold::SourceHold(SourceHold&& other) noexcept
     : taken_(other.taken_), error_(other.error_), fd_(std::exchange(other.fd_, -1)),
-      leased_(std::exchange(other.leased_, false)), broken_(other.broken_), state_(other.state_),
-      status_(other.status_) {}
+      leased_(std::exchange(other.leased_, false)), broken_(other.broken_),
+      waited_(std::exchange(other.waited_, false)), state_(other.state_), status_(other.status_) {}
 
 SourceHold& SourceHold::operator=(SourceHold&& other) noexcept {
     if (this != &other) {
@@ -120,6 +122,7 @@ SourceHold& SourceHold::operator=(SourceHold&& other) noexcept {
         fd_ = std::exchange(other.fd_, -1);
         leased_ = std::exchange(other.leased_, false);
         broken_ = other.broken_;
+        waited_ = std::exchange(other.waited_, false);
         state_ = other.state_;
         status_ = other.status_;
     }
@@ -137,6 +140,42 @@ bool SourceHold::broken() {
     return true;
 }
 
+bool SourceHold::writerWaiting() {
+    if (!leased_ || broken_)
+        return broken_;
+    waited_ = ::fcntl(fd_, F_GETLEASE) != F_RDLCK;
+    return waited_;
+}
+
+std::optional<QByteArray> SourceHold::placeNow() const {
+    if (fd_ < 0)
+        return std::nullopt;
+    const QByteArray self = "/proc/self/fd/" + QByteArray::number(fd_);
+    QByteArray place;
+    if (FileSystem::readLink(self, &place) != 0)
+        return std::nullopt;
+    // The system marks a file that lost its last name so, but a name may end
+    // so too: only the file's link count tells.
+    static const QByteArray deleted = QByteArrayLiteral(" (deleted)");
+    if (place.endsWith(deleted)) {
+        struct stat st {};
+        if (::fstat(fd_, &st) != 0)
+            return std::nullopt;
+        if (st.st_nlink == 0)
+            return QByteArray();
+    }
+    return place;
+}
+
+bool SourceHold::bytesAsHeld() const {
+    struct stat st {};
+    if (fd_ < 0 || ::fstat(fd_, &st) != 0)
+        return false;
+    const FileCheck::State now = FileCheck::stateOf(st);
+    return now.size == state_.size && now.modifiedSeconds == state_.modifiedSeconds &&
+           now.modifiedNanoseconds == state_.modifiedNanoseconds;
+}
+
 FileCheck::Look SourceHold::look(const QByteArray& path, const FileCheck::State& expected) {
     const FileCheck::Look look = FileCheck::look(path, expected);
     if (look != FileCheck::Look::Same)
@@ -151,8 +190,14 @@ FileCheck::Look SourceHold::look(const QByteArray& path, const FileCheck::State&
 }
 
 void SourceHold::release() {
+    // A waiting writer goes on once the lease is let go; a close alone would
+    // not let it go while a process forked meanwhile still shares the
+    // descriptor.
+    if (fd_ >= 0 && waited_)
+        ::fcntl(fd_, F_SETLEASE, F_UNLCK);
     if (fd_ >= 0)
         ::close(fd_);
+    waited_ = false;
     fd_ = -1;
     leased_ = false;
 }

@@ -4,6 +4,8 @@
 
 #include <QByteArray>
 
+#include <optional>
+
 #include <sys/stat.h>
 
 // A file that is about to be copied and then to leave its place (to the trash,
@@ -29,6 +31,12 @@
 // - state() is the file as its descriptor shows it once held; the copy reads
 //   those bytes, and the file may leave its place only while look() finds its
 //   path naming it still in that state, the lease unbroken.
+// - A file that has just left its place (renamed into the trash, or aside
+//   before it is removed) is still held: writerWaiting() tells whether a
+//   writer asked for it meanwhile, placeNow() where it stands and whether it
+//   still has a name, and bytesAsHeld() whether its bytes are the ones held.
+//   A writer that opened it meanwhile waits on the lease until release(), so
+//   that the file can first be put back where that writer expects it.
 // - A lease break never ends nor disturbs the program: see SourceHold.cpp.
 // - The descriptor, and the lease with it, go with the object.
 class SourceHold {
@@ -62,6 +70,20 @@ public:
     // is let go at once. Never true without a lease.
     bool broken();
 
+    // True once a writer has asked for the file since it was leased, as
+    // broken() answers, but the lease is kept: the writer waits until
+    // release(). Never true without a lease.
+    bool writerWaiting();
+
+    // Where the held file stands now, as the system names it (links and
+    // folders resolved): an empty path when it has no name any more, nothing
+    // when the system cannot tell (no /proc).
+    std::optional<QByteArray> placeNow() const;
+
+    // The held file still has the size and last-write time it was held with
+    // (its change time moves with a rename, its bytes do not).
+    bool bytesAsHeld() const;
+
     // Whether `path` still names the held file as it was held (`expected`:
     // state() unless told otherwise), links followed: Gone when it names
     // nothing, Changed when the lease broke or the file is another or changed.
@@ -77,6 +99,7 @@ private:
     int fd_ = -1;
     bool leased_ = false;
     bool broken_ = false;
+    bool waited_ = false; // writerWaiting() found a writer waiting
     FileCheck::State state_;
     struct stat status_ {};
 };

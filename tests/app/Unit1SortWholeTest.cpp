@@ -572,3 +572,121 @@ TEST_F(Unit1SortWholeTest, WithoutALeaseAFileChangedInTheLastTwoSecondsIsPassedO
     EXPECT_EQ(readText(inbox + "/new.jpg"), "new.jpg");
     EXPECT_FALSE(tree::exists(FileSystem::encode(inbox + "/2024/new.jpg")));
 }
+
+TEST_F(Unit1SortWholeTest, AWriterThatComesAfterTheLastLookFindsTheFileBackInItsPlace) {
+    struct Case {
+        const char* name;
+        // What another program does to c.jpg once the sort has found it as
+        // copied and is handing it to the trash.
+        std::function<void(const QString& path)> write;
+        QByteArray expected;
+        bool keptOld;
+    };
+    const Case cases[] = {
+        // Its open waits on the sort's hold, and its bytes come once let go.
+        {"opens it to append", [this](const QString& path) { append(path, "+"); }, "c.jpg+", false},
+        // A new file under the name, which the trash then takes.
+        {"saves it anew",
+         [](const QString& path) { OtherWriter::saveAnew(FileSystem::encode(path), "new c"); },
+         "new c", false},
+        {"saves it anew, the old one kept aside",
+         [](const QString& path) {
+             OtherWriter::saveAnew(FileSystem::encode(path), "new c", true);
+         },
+         "new c", true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const QString folder = root + "/" + c.name;
+        ASSERT_TRUE(QDir(root).mkpath(c.name));
+        put(folder, Six, Day);
+        TForm1& window = startOn(folder);
+        // The walk hands f, e, d, then c to the trash.
+        at(CopiedFiles::Step::Offered, 4, [&](const QString& source) {
+            ASSERT_EQ(source, folder + "/c.jpg");
+            c.write(source);
+        });
+        boxes.shown.clear();
+        sortConfirmed(window);
+        stopWatching();
+        finishWriters();
+
+        QStringList others = Six;
+        others.removeAll("c.jpg");
+        EXPECT_EQ(boxTexts(), (QStringList{question("ANNEE ", 6, folder), SummaryText(5, 1)}));
+        expectSorted(folder, others);
+        EXPECT_EQ(readText(folder + "/c.jpg"), c.expected) << "in its place, as written";
+        EXPECT_EQ(readText(folder + "/c.jpg~"), c.keptOld ? QByteArray("c.jpg") : QByteArray());
+        EXPECT_FALSE(tree::exists(FileSystem::encode(folder + "/2024/c.jpg"))) << "its copy goes";
+        EXPECT_TRUE(trashedFrom(folder + "/c.jpg").isEmpty()) << "nothing of it in the trash";
+        expectLogged(folder, "c.jpg", false);
+        EXPECT_EQ(sectionsOf(traceLog(folder)).size(), others.size());
+    }
+}
+
+TEST_F(Unit1SortWholeTest, NoFileIsHeldWhileABoxOfThePassWaits) {
+    const QDate before(2023, 6, 1);
+    struct Case {
+        const char* name;
+        std::function<void(const QString& folder)> arrange;
+        QStringList boxed; // the start of each box after the question
+    };
+    const Case cases[] = {
+        // By year and month, x1, x2 and x3 go to 2023/06 first; the batch of
+        // x2 and x1 waits when the folder 2024/03 of a.jpg cannot be made, a
+        // file standing at its name.
+        {"a target folder that cannot be made",
+         [&](const QString& folder) {
+             put(folder, {"x1.jpg", "x2.jpg", "x3.jpg"}, before);
+             put(folder, {"a.jpg"}, Day);
+             ASSERT_TRUE(QDir(folder).mkpath("2024"));
+             writeText(folder + "/2024/03", "not a folder");
+             form->chk_M->setChecked(true);
+         },
+         {"Echec de création du dossier", "#740: Echec copie", "3 fichiers rangés"}},
+        // e, d and the long name wait with c, b and a; the trash refuses the
+        // long name, which it cannot note.
+        {"a file the trash refuses",
+         [&](const QString& folder) {
+             put(folder, Six, Day);
+             put(folder, {"c" + QString(245, 'n') + ".jpg"}, Day);
+         },
+         {"Impossible de mettre", "6 fichiers rangés"}},
+        {"a log folder that cannot be made",
+         [&](const QString& folder) {
+             put(folder, Six, Day);
+             writeText(folder + "/SORTIVANEPARDATE_LOG", "not a folder");
+         },
+         {"Echec de création du dossier", "Impossible d'écrire dans"}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const QString folder = root + "/" + c.name;
+        ASSERT_TRUE(QDir(root).mkpath(c.name));
+        TForm1& window = startOn(folder);
+        c.arrange(folder);
+        // At each box, another program opens every file under the folder for
+        // writing, without waiting.
+        QStringList held;
+        boxes.onShown = [&](const DialogRequest& box) {
+            QList<QByteArray> files;
+            const QByteArray top = FileSystem::encode(folder);
+            for (const auto& [path, entry] : tree::snapshot(top)) {
+                if (entry.type == 'f')
+                    files << top + '/' + path;
+            }
+            for (const QByteArray& path : OtherWriter::wouldWait(files))
+                held << box.text.left(30) + ": " + FileSystem::decode(path);
+        };
+        boxes.shown.clear();
+        sortConfirmed(window);
+        boxes.onShown = nullptr;
+
+        EXPECT_TRUE(held.isEmpty()) << held.join("\n").toStdString();
+        const QStringList texts = boxTexts().mid(1);
+        ASSERT_EQ(texts.size(), c.boxed.size()) << texts.join(" | ").toStdString();
+        for (qsizetype i = 0; i < texts.size(); ++i)
+            EXPECT_TRUE(texts[i].startsWith(c.boxed[i])) << texts[i].toStdString();
+        expectIdle(window);
+    }
+}

@@ -5,6 +5,7 @@
 #include <QList>
 
 #include <deque>
+#include <functional>
 
 // Answers and records every message box shown while it lives.
 //
@@ -15,6 +16,8 @@ public:
     DialogRecorder() {
         previous_ = MessageDialog::setResponder([this](const DialogRequest& request) {
             shown.append(request);
+            if (onShown)
+                onShown(request);
             if (!answers_.empty()) {
                 const int result = answers_.front();
                 answers_.pop_front();
@@ -36,6 +39,8 @@ public:
     void answer(int result) { answers_.push_back(result); }
 
     QList<DialogRequest> shown;
+    // Called with each box as it is shown, before it is answered.
+    std::function<void(const DialogRequest&)> onShown;
 
 private:
     std::deque<int> answers_;

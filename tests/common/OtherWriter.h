@@ -7,6 +7,7 @@
 // threads.
 
 #include <QByteArray>
+#include <QList>
 
 #include <gtest/gtest.h>
 
@@ -82,7 +83,65 @@ public:
             [[maybe_unused]] const ssize_t sent = ::write(answers, size, sizeof size);
             ::_exit(0);
         });
+        writer.awaitWaitingOnALease();
         return writer;
+    }
+
+    // Another program saves `path` anew, as editors do: it writes `bytes` to a
+    // new file beside it and renames that file over the name; with
+    // `keepOld`, the old file is first renamed to `path` and "~". Returns
+    // once that program has ended.
+    static void saveAnew(const QByteArray& path, const QByteArray& bytes, bool keepOld = false) {
+        const pid_t child = ::fork();
+        ASSERT_GE(child, 0);
+        if (child == 0) {
+            const QByteArray fresh = path + ".saving";
+            const int fd = ::open(fresh.constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0644);
+            if (fd < 0 || ::write(fd, bytes.constData(), size_t(bytes.size())) != bytes.size() ||
+                ::close(fd) != 0)
+                ::_exit(2);
+            if (keepOld && ::rename(path.constData(), (path + '~').constData()) != 0)
+                ::_exit(3);
+            ::_exit(::rename(fresh.constData(), path.constData()) == 0 ? 0 : 4);
+        }
+        int status = 0;
+        ::waitpid(child, &status, 0);
+        EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "saver status " << status;
+    }
+
+    // Which of `paths` another program's open for writing would wait for now
+    // (someone holds a lease on them): it asks without waiting, which breaks
+    // such a lease, as any writer's open does.
+    static QList<QByteArray> wouldWait(const QList<QByteArray>& paths) {
+        int answers[2];
+        EXPECT_EQ(::pipe2(answers, O_CLOEXEC), 0);
+        const pid_t child = ::fork();
+        EXPECT_GE(child, 0);
+        if (child == 0) {
+            ::close(answers[0]);
+            for (qsizetype i = 0; i < paths.size(); ++i) {
+                const int fd =
+                    ::open(paths[i].constData(), O_WRONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+                const char waits = fd < 0 && errno == EWOULDBLOCK ? '1' : '0';
+                if (fd >= 0)
+                    ::close(fd);
+                if (::write(answers[1], &waits, 1) != 1)
+                    ::_exit(2);
+            }
+            ::_exit(0);
+        }
+        ::close(answers[1]);
+        QList<QByteArray> waiting;
+        for (const QByteArray& path : paths) {
+            char waits = '0';
+            if (readFully(answers[0], &waits, 1) && waits == '1')
+                waiting << path;
+        }
+        ::close(answers[0]);
+        int status = 0;
+        ::waitpid(child, &status, 0);
+        EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "opener status " << status;
+        return waiting;
     }
 
     OtherWriter(OtherWriter&& other) noexcept
@@ -142,6 +201,29 @@ private:
         ::close(answers[1]);
         commands_ = commands[1];
         answers_ = answers[0];
+    }
+
+    // Returns once the child's open waits on a lease, as the system's list of
+    // locks shows it (a breaker of a lease, by its process), so that what the
+    // test does next comes after that open, whatever the scheduler does.
+    void awaitWaitingOnALease() const {
+        const QByteArray breaker = " " + QByteArray::number(child_) + " ";
+        for (int tries = 0; tries < 1000; ++tries) {
+            const int fd = ::open("/proc/locks", O_RDONLY | O_CLOEXEC);
+            QByteArray locks;
+            char buffer[4096];
+            ssize_t n = 0;
+            while (fd >= 0 && (n = ::read(fd, buffer, sizeof buffer)) > 0)
+                locks.append(buffer, n);
+            if (fd >= 0)
+                ::close(fd);
+            for (const QByteArray& line : locks.split('\n')) {
+                if (line.contains("-> LEASE") && line.contains(breaker))
+                    return;
+            }
+            ::usleep(5000);
+        }
+        ADD_FAILURE() << "the writer never waited on the lease";
     }
 
     static bool readFully(int fd, char* data, qint64 size) {

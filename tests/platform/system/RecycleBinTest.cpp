@@ -16,6 +16,7 @@
 
 #include <optional>
 
+#include <ctime>
 #include <fcntl.h>
 #include <linux/fs.h>
 #include <sys/ioctl.h>
@@ -231,4 +232,60 @@ TEST(RecycleBin, AMissingItemIsAFailureWithItsReason) {
     EXPECT_FALSE(RecycleBin::trash(QStringLiteral("/nonexistent/sortivane/file"), &reason));
     EXPECT_FALSE(reason.isEmpty());
     EXPECT_FALSE(RecycleBin::trash(QString(), &reason));
+}
+
+TEST_F(RecycleBinTest, TheItemLastTrashedFromAPathGoesBackToItsPlace) {
+    const QByteArray path = root + "/photo d'été.jpg";
+    // An earlier item of that name, and one of another name.
+    for (const QByteArray& name : {QByteArray("photo d'été.jpg"), QByteArray("other.jpg")}) {
+        tree::writeFile(root + '/' + name, "earlier " + name);
+        ASSERT_TRUE(RecycleBin::trash(FileSystem::decode(root + '/' + name), nullptr));
+    }
+    ::usleep(20 * 1000);
+    struct timespec since {};
+    ::clock_gettime(CLOCK_REALTIME_COARSE, &since);
+    tree::writeFile(path, "last");
+    ASSERT_TRUE(RecycleBin::trash(FileSystem::decode(path), nullptr));
+
+    const std::optional<QByteArray> last = RecycleBin::lastTrashedFrom(path, since);
+    ASSERT_TRUE(last);
+    EXPECT_TRUE(RecycleBin::isTrashedPath(*last)) << last->data();
+    EXPECT_EQ(tree::readAll(*last), "last");
+    EXPECT_FALSE(RecycleBin::lastTrashedFrom(root + "/never.jpg", since));
+    struct timespec later = since;
+    later.tv_sec += 60;
+    EXPECT_FALSE(RecycleBin::lastTrashedFrom(path, later)) << "nothing trashed since";
+
+    // Never over what stands in its place now.
+    tree::writeFile(path, "new");
+    EXPECT_EQ(RecycleBin::putBack(*last, path), EEXIST);
+    EXPECT_EQ(tree::readAll(path), "new");
+    EXPECT_EQ(tree::readAll(*last), "last");
+    ASSERT_EQ(::unlink(path.constData()), 0);
+
+    EXPECT_EQ(RecycleBin::putBack(*last, path), 0);
+    EXPECT_EQ(tree::readAll(path), "last");
+    EXPECT_EQ(trashedAs(FileSystem::decode(path)).size(), 1) << "its record goes with it";
+    EXPECT_EQ(trashedAs(FileSystem::decode(root + "/other.jpg")).size(), 1);
+}
+
+TEST(RecycleBin, ATrashedPathIsOneInATrashsFilesFolder) {
+    struct Case {
+        const char* path;
+        bool trashed;
+    };
+    const Case cases[] = {
+        {"/home/u/.local/share/Trash/files/a.jpg", true},
+        {"/media/u/disk/.Trash-1000/files/a.jpg", true},
+        {"/media/u/disk/.Trash/1000/files/a.jpg", true},
+        {"/home/u/.local/share/Trash/files/sub/a.jpg", false},
+        {"/home/u/.local/share/Trash/info/a.jpg.trashinfo", false},
+        {"/media/u/disk/.Trash-u/files/a.jpg", false},
+        {"/media/u/disk/Trash/1000/files/a.jpg", false},
+        {"/home/u/files/a.jpg", false},
+        {"/files/a.jpg", false},
+        {"a.jpg", false},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(RecycleBin::isTrashedPath(c.path), c.trashed) << c.path;
 }

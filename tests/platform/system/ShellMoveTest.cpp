@@ -1,6 +1,7 @@
 #include "ShellMove.h"
 
 #include "DialogRecorder.h"
+#include "FileSizeLimit.h"
 #include "FileSystem.h"
 #include "FileTransfer.h"
 #include "KilledChild.h"
@@ -615,7 +616,9 @@ TEST_F(ShellMoveTest, AFileThatChangedSinceItWasCopiedStaysInTheSource) {
         EXPECT_EQ(recorder.shown[0].caption, "Erreur");
         const QString text = recorder.shown[0].text;
         EXPECT_TRUE(text.contains(
-            QStringLiteral("\"%1\" : il a changé pendant le déplacement").arg(shown(changed))))
+            QStringLiteral("\"%1\" : un autre programme a modifié ce fichier, ou l'a ouvert "
+                           "pour l'écrire, pendant le déplacement ; il reste en place")
+                .arg(shown(changed))))
             << text.toStdString();
         EXPECT_FALSE(text.contains(shown(source) + "\" :"))
             << "a folder kept for a listed item needs no line";
@@ -789,4 +792,83 @@ TEST_F(ShellMoveTest, AcrossFileSystemsSetIdBitsStayOnlyUnderTheSourcesOwners) {
     EXPECT_EQ(moved.at("theirs").mode, 0775u);
     EXPECT_EQ(moved.at("ours/tool").mode, 06755u);
     EXPECT_EQ(moved.at("ours").mode, 03775u);
+}
+
+TEST_F(ShellMoveTest, AWriterThatComesJustBeforeASourceIsRemovedKeepsItsBytesInPlace) {
+    const QByteArray other = otherFileSystem();
+    if (other.isEmpty())
+        GTEST_SKIP() << "no second file system";
+    struct Case {
+        const char* name;
+        // What another program does to f.txt once the move has found it as
+        // copied and is about to remove it.
+        std::function<void(const QByteArray& path, std::optional<OtherWriter>& writer)> write;
+        QByteArray expected;
+    };
+    const Case cases[] = {
+        // Its open waits on the move's hold, and its bytes come once let go.
+        {"append",
+         [](const QByteArray& path, std::optional<OtherWriter>& writer) {
+             writer.emplace(OtherWriter::appendOnce(path, "+"));
+         },
+         "f+"},
+        // A new file under the name, which a removal by name would take.
+        {"save",
+         [](const QByteArray& path, std::optional<OtherWriter>&) {
+             OtherWriter::saveAnew(path, "new f");
+         },
+         "new f"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const QByteArray source = root + "/" + c.name;
+        const QByteArray target = other + "/" + c.name;
+        tree::makeDir(source);
+        tree::writeFile(source + "/f.txt", "f");
+        tree::writeFile(source + "/g.txt", "g");
+        std::optional<OtherWriter> writer;
+        const SeamGuard watch(&ShellMove::setRemovalWatch, [&](const QByteArray& path) {
+            if (path == source + "/f.txt")
+                c.write(path, writer);
+        });
+        DialogRecorder recorder;
+        EXPECT_FALSE(move(source, target));
+        if (writer)
+            writer->close();
+
+        EXPECT_EQ(tree::names(source), QList<QByteArray>{"f.txt"}) << "nothing left aside";
+        EXPECT_EQ(tree::readAll(source + "/f.txt"), c.expected);
+        EXPECT_EQ(tree::readAll(target + "/f.txt"), "f");
+        EXPECT_EQ(tree::readAll(target + "/g.txt"), "g");
+        ASSERT_EQ(recorder.shown.size(), 1);
+        EXPECT_TRUE(recorder.shown[0].text.contains(
+            QStringLiteral("\"%1\" : un autre programme a modifié ce fichier, ou l'a ouvert pour "
+                           "l'écrire, pendant le déplacement ; il reste en place")
+                .arg(shown(source + "/f.txt"))))
+            << recorder.shown[0].text.toStdString();
+    }
+}
+
+TEST_F(ShellMoveTest, NoFileIsHeldWhileAMoveShowsABox) {
+    const QByteArray other = otherFileSystem();
+    if (other.isEmpty())
+        GTEST_SKIP() << "no second file system";
+    const QByteArray source = root + "/source";
+    tree::makeDir(source);
+    tree::writeFile(source + "/big.txt", QByteArray(64 << 10, 'b'));
+    DialogRecorder recorder;
+    QList<QByteArray> held;
+    recorder.onShown = [&](const DialogRequest&) {
+        held << OtherWriter::wouldWait({source + "/big.txt"});
+    };
+    {
+        // The copy fails as on a full disk, with the file held.
+        const FileSizeLimit full(16 << 10);
+        EXPECT_FALSE(move(source, other + "/source"));
+    }
+    ASSERT_EQ(recorder.shown.size(), 1);
+    EXPECT_TRUE(recorder.shown[0].text.contains(FileSystem::reason(EFBIG)))
+        << recorder.shown[0].text.toStdString();
+    EXPECT_TRUE(held.isEmpty()) << "a writer waits on the file while the box waits";
+    EXPECT_EQ(tree::readAll(source + "/big.txt").size(), 64 << 10);
 }
