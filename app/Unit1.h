@@ -158,9 +158,10 @@ private:
     // The lock of the folder this window sorts (Unit1_Sorts.cpp), held from
     // before the question to the end of the pass, or by a tick of the
     // automatic mode around the execution it starts. holdSortLock takes it
-    // for Folder unless it holds that folder already; Taken tells whether it
-    // did, and so whether the caller drops it. False when another pass, of
-    // this program or another, holds the folder.
+    // for Folder unless it holds that folder already, letting go of the one
+    // it held; Taken tells whether it did, and so whether the caller drops
+    // it. False when another pass, of this program or another, holds the
+    // folder's tree.
     FolderLock sortLock_;
     bool holdSortLock(const QString& Folder, bool& Taken);
     void dropSortLock(bool Taken);

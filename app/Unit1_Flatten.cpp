@@ -52,7 +52,8 @@ void TForm1::DeSortivaneExecute(QObject*) {
     // The root is taken once: moving the page's list during the run must not
     // send the later files elsewhere.
     const QString root = JvDirectoryListBox2->directory();
-    // Another pass works in the root: nothing is counted, asked or moved.
+    // Another pass works in the root, above it or below it: nothing is
+    // counted, asked or moved.
     const FolderLock lock = FolderLock::take(root);
     if (lock.busy()) {
         MessageDialog::messageDlg(BusyFolderText(root), mtWarning, mbOK);

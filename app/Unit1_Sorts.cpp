@@ -123,6 +123,9 @@ bool TForm1::holdSortLock(const QString& Folder, bool& Taken) {
     Taken = false;
     if (sortLock_.holds(Folder))
         return true;
+    // The pass goes to another folder: the window's hold on the one it leaves
+    // would find the new one busy were one of them below the other.
+    sortLock_ = FolderLock();
     FolderLock lock = FolderLock::take(Folder);
     if (lock.busy())
         return false;

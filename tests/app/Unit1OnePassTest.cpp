@@ -34,6 +34,18 @@ protected:
         ASSERT_TRUE(setModified(folder + "/Vacances", QDateTime(Day, QTime(12, 0))));
     }
 
+    // Where another process works, from the folder above a pass's folder
+    // "work": in it, below it, or above it.
+    struct Holder {
+        const char* where;
+        const char* held;
+    };
+    static constexpr Holder Holders[] = {
+        {"in the folder", "/work"},
+        {"below it", "/work/Vacances"},
+        {"above it", ""},
+    };
+
     // No pass ran: the gauge hidden, the button as it was.
     static void expectUntouched(const TForm1& window) {
         EXPECT_NE(window.Button1->text(), "STOP!");
@@ -51,12 +63,12 @@ TEST(OnePassRules, TheBusyBoxNamesTheFolder) {
               "Rien n'a été fait. Réessayez quand il sera terminé.");
 }
 
-TEST_F(Unit1OnePassTest, APassStartedByHandWhileAnotherProcessWorksInTheFolderDoesNothing) {
-    struct Case {
+TEST_F(Unit1OnePassTest, APassStartedByHandWhileAnotherProcessWorksInItsTreeDoesNothing) {
+    struct Pass {
         const char* name;
         std::function<void(TForm1&)> run;
     };
-    const Case cases[] = {
+    const Pass passes[] = {
         {"file sort",
          [](TForm1& w) {
              w.Button1->click();
@@ -72,34 +84,37 @@ TEST_F(Unit1OnePassTest, APassStartedByHandWhileAnotherProcessWorksInTheFolderDo
              w.Button2->click();
          }},
     };
-    for (const Case& c : cases) {
-        SCOPED_TRACE(c.name);
-        const QString folder = root + "/" + c.name;
-        fill(folder);
-        TForm1& window = startOn(folder);
-        const tree::Snapshot before = tree::snapshot(FileSystem::encode(folder));
-        LockHolder other(folder);
-        ASSERT_TRUE(other.held());
-        boxes.shown.clear();
-        boxes.answer(mrOk);
+    for (const Pass& pass : passes) {
+        for (const Holder& holder : Holders) {
+            SCOPED_TRACE(std::string(pass.name) + ", another process " + holder.where);
+            const QString parent = root + "/" + pass.name + "/" + holder.where;
+            const QString folder = parent + "/work";
+            fill(folder);
+            TForm1& window = startOn(folder);
+            const tree::Snapshot before = tree::snapshot(FileSystem::encode(parent));
+            LockHolder other(parent + holder.held);
+            ASSERT_TRUE(other.held());
+            boxes.shown.clear();
+            boxes.answer(mrOk);
 
-        c.run(window);
+            pass.run(window);
 
-        ASSERT_EQ(boxTexts(), QStringList{BusyFolderText(folder)}) << "no question, one box";
-        EXPECT_EQ(boxes.shown[0].type, mtWarning);
-        EXPECT_EQ(tree::snapshot(FileSystem::encode(folder)), before);
-        EXPECT_TRUE(trashedFrom(folder).isEmpty());
-        EXPECT_TRUE(shell.opened.isEmpty());
-        expectUntouched(window);
+            ASSERT_EQ(boxTexts(), QStringList{BusyFolderText(folder)}) << "no question, one box";
+            EXPECT_EQ(boxes.shown[0].type, mtWarning);
+            EXPECT_EQ(tree::snapshot(FileSystem::encode(parent)), before);
+            EXPECT_TRUE(trashedFrom(parent).isEmpty());
+            EXPECT_TRUE(shell.opened.isEmpty());
+            expectUntouched(window);
 
-        // Its holder killed, the folder is free again: the pass asks its
-        // question (answered Cancel).
-        ASSERT_TRUE(other.kill());
-        boxes.shown.clear();
-        c.run(window);
-        ASSERT_EQ(boxes.shown.size(), 1);
-        EXPECT_EQ(boxes.shown[0].type, mtConfirmation);
-        EXPECT_EQ(tree::snapshot(FileSystem::encode(folder)), before);
+            // Its holder killed, the tree is free again: the pass asks its
+            // question (answered Cancel).
+            ASSERT_TRUE(other.kill());
+            boxes.shown.clear();
+            pass.run(window);
+            ASSERT_EQ(boxes.shown.size(), 1);
+            EXPECT_EQ(boxes.shown[0].type, mtConfirmation);
+            EXPECT_EQ(tree::snapshot(FileSystem::encode(parent)), before);
+        }
     }
 }
 
@@ -130,26 +145,117 @@ TEST_F(Unit1OnePassTest, ASecondWindowOnTheFolderOfARunningSortDoesNothing) {
     expectUntouched(second);
 }
 
-TEST_F(Unit1OnePassTest, ATickThatFindsTheFolderBusyDoesNothingAndTheModeStaysOn) {
-    put(inbox, Six, Day);
-    TForm1& window = startOn(inbox);
-    QTest::mouseClick(window.JvLED1, Qt::LeftButton);
-    ASSERT_TRUE(window.Timer1->isActive());
-    const tree::Snapshot before = tree::snapshot(FileSystem::encode(inbox));
-    LockHolder other(inbox);
-    ASSERT_TRUE(other.held());
+TEST_F(Unit1OnePassTest, TwoWindowsOnAFolderAndOneBelowItNeverSortTogether) {
+    // The folder sorted by year, month and day and its "2024" sorted by month
+    // and day both sort into 2024/05/12, and a file of the same bytes and time
+    // waits in both: run together, either takes the other's fresh copy for
+    // the copy of a sort cut short.
+    const QDate may12(2024, 5, 12);
+    for (const bool aboveFirst : {true, false}) {
+        SCOPED_TRACE(aboveFirst ? "the folder above sorted first"
+                                : "the folder below sorted first");
+        const QString above = root + (aboveFirst ? "/above first" : "/below first");
+        const QString below = above + "/2024";
+        ASSERT_TRUE(QDir(below).mkpath("."));
+        const QStringList aboveNames{"p.jpg", "q.jpg"};
+        const QStringList belowNames{"p.jpg", "r.jpg"};
+        put(above, aboveNames, may12);
+        put(below, belowNames, may12);
+        const QString firstFolder = aboveFirst ? above : below;
+        const QString secondFolder = aboveFirst ? below : above;
+        const QStringList firstNames = aboveFirst ? aboveNames : belowNames;
+        const QStringList secondNames = aboveFirst ? belowNames : aboveNames;
 
-    window.Timer1Timer(window.Timer1);
+        TForm1& first = startOn(firstFolder);
+        TForm1 second;
+        second.JvDirectoryEdit1->setDirectory(secondFolder);
+        for (TForm1* window : {&first, &second}) {
+            window->PageControl_Fichiers->setCurrentIndex(0);
+            window->chk_A->setChecked(window->JvDirectoryEdit1->directory() == above);
+            window->chk_M->setChecked(true);
+            window->chk_D->setChecked(true);
+        }
+        bool pressed = false;
+        SeamGuard<CopiedFiles::StepWatch> watch(
+            &CopiedFiles::setStepWatch, [&](CopiedFiles::Step step, const QString&) {
+                if (step != CopiedFiles::Step::Copied || std::exchange(pressed, true))
+                    return;
+                boxes.answer(mrOk);
+                second.Button1->click();
+            });
+        boxes.shown.clear();
+        boxes.answer(mrOk);
+        first.Button1->click();
 
-    EXPECT_TRUE(boxes.shown.isEmpty()) << boxTexts().join(" | ").toStdString();
-    EXPECT_EQ(tree::snapshot(FileSystem::encode(inbox)), before);
-    EXPECT_TRUE(window.Timer1->isActive());
-    EXPECT_TRUE(window.chk_AUTO->isChecked());
-    EXPECT_TRUE(window.JvLED1->active());
+        ASSERT_TRUE(pressed);
+        const QStringList texts = boxTexts();
+        EXPECT_EQ(texts.size(), 3) << texts.join(" | ").toStdString();
+        EXPECT_EQ(texts.value(1), BusyFolderText(secondFolder));
+        EXPECT_TRUE(texts.value(2).startsWith("2 fichiers rangés")) << texts.value(2).toStdString();
+        EXPECT_EQ(textfiles::entriesOf(below + "/05/12"), firstNames);
+        for (const QString& name : firstNames) {
+            EXPECT_EQ(readText(below + "/05/12/" + name), name.toUtf8());
+            EXPECT_EQ(trashedContents(firstFolder + "/" + name), QList<QByteArray>{name.toUtf8()})
+                << name.toStdString();
+        }
+        for (const QString& name : secondNames) {
+            EXPECT_EQ(readText(secondFolder + "/" + name), name.toUtf8()) << name.toStdString();
+            EXPECT_TRUE(trashedContents(secondFolder + "/" + name).isEmpty()) << name.toStdString();
+        }
+        expectUntouched(second);
+    }
+}
 
-    ASSERT_TRUE(other.kill());
-    window.Timer1Timer(window.Timer1);
-    EXPECT_TRUE(boxes.shown.isEmpty()) << boxTexts().join(" | ").toStdString();
-    EXPECT_EQ(textfiles::entriesOf(inbox + "/2024"), Six);
-    EXPECT_TRUE(window.Timer1->isActive());
+TEST_F(Unit1OnePassTest, AWindowThatMovesItsSortBelowOrAboveIsNotBusyWithItself) {
+    for (const bool down : {true, false}) {
+        SCOPED_TRACE(down ? "to the folder below" : "to the folder above");
+        const QString above = root + (down ? "/down" : "/up");
+        const QString below = above + "/Vacances";
+        ASSERT_TRUE(QDir(below).mkpath("."));
+        const QString asked = down ? above : below;
+        const QString sorted = down ? below : above;
+        put(sorted, Six, Day);
+        TForm1& window = startOn(asked);
+        // Answered, the question about one folder is followed by a pump
+        // that brings the other.
+        QTimer::singleShot(0, &window, [&] { window.JvDirectoryEdit1->setDirectory(sorted); });
+        boxes.shown.clear();
+        sortConfirmed(window);
+
+        const QStringList texts = boxTexts();
+        EXPECT_EQ(texts.size(), 2) << texts.join(" | ").toStdString();
+        EXPECT_EQ(texts.value(0), question("ANNEE ", 0, asked));
+        EXPECT_TRUE(texts.value(1).startsWith("6 fichiers rangés")) << texts.value(1).toStdString();
+        EXPECT_EQ(textfiles::entriesOf(sorted + "/2024"), Six);
+    }
+}
+
+TEST_F(Unit1OnePassTest, ATickThatFindsTheTreeBusyDoesNothingAndTheModeStaysOn) {
+    for (const Holder& holder : Holders) {
+        SCOPED_TRACE(std::string("another process ") + holder.where);
+        const QString parent = root + "/" + holder.where;
+        const QString folder = parent + "/work";
+        ASSERT_TRUE(QDir(folder).mkpath("Vacances"));
+        put(folder, Six, Day);
+        TForm1& window = startOn(folder);
+        QTest::mouseClick(window.JvLED1, Qt::LeftButton);
+        ASSERT_TRUE(window.Timer1->isActive());
+        const tree::Snapshot before = tree::snapshot(FileSystem::encode(parent));
+        LockHolder other(parent + holder.held);
+        ASSERT_TRUE(other.held());
+
+        window.Timer1Timer(window.Timer1);
+
+        EXPECT_TRUE(boxes.shown.isEmpty()) << boxTexts().join(" | ").toStdString();
+        EXPECT_EQ(tree::snapshot(FileSystem::encode(parent)), before);
+        EXPECT_TRUE(window.Timer1->isActive());
+        EXPECT_TRUE(window.chk_AUTO->isChecked());
+        EXPECT_TRUE(window.JvLED1->active());
+
+        ASSERT_TRUE(other.kill());
+        window.Timer1Timer(window.Timer1);
+        EXPECT_TRUE(boxes.shown.isEmpty()) << boxTexts().join(" | ").toStdString();
+        EXPECT_EQ(textfiles::entriesOf(folder + "/2024"), Six);
+        EXPECT_TRUE(window.Timer1->isActive());
+    }
 }

@@ -3,9 +3,12 @@
 #include "FileSystem.h"
 #include "LockHolder.h"
 #include "TreeFixture.h"
+#include "Unprivileged.h"
 
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 namespace {
@@ -23,6 +26,11 @@ protected:
     tree::TempDir tmp;
     QByteArray root;
     QString folder;
+
+    // A path under the temporary folder, by its bytes.
+    QString at(const QByteArray& relative) const {
+        return FileSystem::decode(root + "/" + relative);
+    }
 };
 
 } // namespace
@@ -66,5 +74,90 @@ TEST_F(FolderLockTest, AFolderThatCannotBeOpenedIsNeitherHeldNorBusy) {
         EXPECT_FALSE(lock.held()) << path.toStdString();
         EXPECT_FALSE(lock.busy()) << path.toStdString();
         EXPECT_FALSE(lock.holds(path));
+    }
+}
+
+TEST_F(FolderLockTest, AnotherProcessHoldsTheTreeOfItsFolderUntilItIsKilled) {
+    for (const char* path : {"work/sub", "work/sub/deep", "work/a", "work/b", "other"})
+        tree::makeDir(root + "/" + path);
+    ASSERT_EQ(::symlink("work/sub", (root + "/link").constData()), 0);
+    struct Case {
+        const char* held;
+        const char* taken;
+        bool busy;
+    };
+    const Case cases[] = {
+        {"work", "work/sub", true},
+        {"work", "work/sub/deep", true},
+        {"work/sub", "work", true},
+        {"work/sub/deep", "work", true},
+        {"work/sub", "", true},
+        // The folders above both are only shared.
+        {"work/a", "work/b", false},
+        {"work/sub", "work/a", false},
+        {"work/sub", "other", false},
+        // A link leads to the real tree, whichever side names it.
+        {"work", "link", true},
+        {"work", "link/deep", true},
+        {"link", "work", true},
+        {"link/deep", "work/sub", true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.held) + " held, " + c.taken + " taken");
+        const QString taken = at(c.taken);
+        LockHolder other(at(c.held));
+        ASSERT_TRUE(other.held());
+
+        const FolderLock lock = FolderLock::take(taken);
+        EXPECT_EQ(lock.busy(), c.busy);
+        EXPECT_EQ(lock.held(), !c.busy);
+        EXPECT_EQ(lock.holds(taken), !c.busy);
+
+        if (lock.held())
+            continue;
+        ASSERT_TRUE(other.kill());
+        EXPECT_TRUE(FolderLock::take(taken).held()) << "the killed holder's tree is free";
+    }
+}
+
+TEST_F(FolderLockTest, ALockRefusedAboveItsFolderHoldsNothing) {
+    tree::makeDir(root + "/work/sub");
+    const QString sub = at("work/sub");
+    LockHolder other(folder);
+    ASSERT_TRUE(other.held());
+    // Its own folder is free; the folder above it is not.
+    const FolderLock refused = FolderLock::take(sub);
+    ASSERT_TRUE(refused.busy());
+    EXPECT_FALSE(refused.held());
+    EXPECT_FALSE(refused.holds(sub));
+
+    ASSERT_TRUE(other.kill());
+    LockHolder next(sub);
+    EXPECT_TRUE(next.held()) << "the refused lock let go of the folder itself";
+    next.kill();
+    LockHolder above(tmp.path());
+    EXPECT_TRUE(above.held()) << "and of the folders above it";
+}
+
+TEST_F(FolderLockTest, AFolderAboveThatCannotBeOpenedIsPassedOver) {
+    tree::makeDir(root + "/work/sub");
+    tree::makeDir(root + "/work/sub/deep");
+    LockHolder other(at("work/sub"));
+    ASSERT_TRUE(other.held());
+    // The working folder can be passed through but not read; the rest is
+    // open to all.
+    ASSERT_EQ(::chmod(root.constData(), 0755), 0);
+    ASSERT_EQ(::chmod((root + "/work").constData(), 0711), 0);
+    const QString deep = at("work/sub/deep");
+    {
+        Unprivileged nobody({root + "/work/sub/deep"});
+        if (!nobody.ok())
+            GTEST_SKIP() << "cannot drop root's permissions";
+        ASSERT_LT(::open((root + "/work").constData(), O_RDONLY | O_DIRECTORY), 0);
+        EXPECT_TRUE(FolderLock::take(deep).busy()) << "the folders beyond it are still looked at";
+        ASSERT_TRUE(other.kill());
+        const FolderLock lock = FolderLock::take(deep);
+        EXPECT_TRUE(lock.held());
+        EXPECT_FALSE(lock.busy());
     }
 }
