@@ -30,6 +30,7 @@
 #include <optional>
 #include <vector>
 
+#include <cerrno>
 #include <cstdio>
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -353,6 +354,31 @@ TEST_F(Unit1SortWholeTest, ASortUnderALowLimitOfOpenFilesSortsEveryFile) {
     EXPECT_EQ(textfiles::entriesOf(inbox + "/2024").size(), 800);
     EXPECT_EQ(trashedFrom(inbox).size(), 800);
     expectIdle(window);
+}
+
+TEST_F(Unit1SortWholeTest, ALogWriteWithoutADescriptorLeftIsToldAsSuch) {
+    put(inbox, Six, Day);
+    TForm1& window = startOn(inbox);
+    // The first file is sorted on its own; no descriptor is left once the
+    // second is copied.
+    std::unique_ptr<OpenFilesLimit> none;
+    at(CopiedFiles::Step::Copied, 2,
+       [&](const QString&) { none = std::make_unique<OpenFilesLimit>(0); });
+    boxes.shown.clear();
+    sortConfirmed(window);
+    none.reset();
+
+    ASSERT_EQ(boxes.shown.size(), 2);
+    EXPECT_EQ(boxes.shown[1].type, mtError);
+    EXPECT_EQ(boxes.shown[1].text, "Impossible d'écrire dans " + traceLog(inbox) +
+                                       " : trop de fichiers ouverts (" +
+                                       FileSystem::reason(EMFILE) + ")");
+    expectSorted(inbox, {"f.jpg"});
+    EXPECT_EQ(textfiles::entriesOf(inbox + "/2024"), QStringList{"f.jpg"});
+    for (const QString& name : Six.mid(0, 5)) {
+        EXPECT_EQ(readText(inbox + "/" + name), name.toUtf8());
+        expectLogged(inbox, name, false);
+    }
 }
 
 TEST_F(Unit1SortWholeTest, ATrashThatRefusesEveryFileIsToldOnceAndNothingMoreIsCopied) {
