@@ -6,12 +6,14 @@
 #include "FolderRules.h"
 #include "LocalDay.h"
 #include "MessageDialog.h"
+#include "OpenFiles.h"
 #include "RecycleBin.h"
 #include "SeamGuard.h"
 #include "SortRules.h"
 #include "SourceHold.h"
 #include "tovu_DIR.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <ctime>
 #include <utility>
@@ -22,6 +24,11 @@ namespace {
 // that a source left beside its copy is never noticed.
 constexpr qint64 kGatherMs = 100;
 constexpr qsizetype kGatherFiles = 500;
+// The descriptors a batch leaves free beside its held sources: the logs' read
+// and safe write, a copy's unnamed file and its folder, the trash (its
+// folders, its information file, what the system's file layer opens the first
+// time) and the toolkit (fonts, icons, a box).
+constexpr int kSpareFiles = 64;
 
 SeamSlot<CopiedFiles::StepWatch>& stepWatch() {
     static SeamSlot<CopiedFiles::StepWatch> slot;
@@ -39,7 +46,12 @@ CopiedFiles::StepWatch CopiedFiles::setStepWatch(StepWatch Watch) {
     return stepWatch().set(std::move(Watch));
 }
 
-CopiedFiles::CopiedFiles(const QString& WorkingFolder) : logFolder_(LogFolderOf(WorkingFolder)) {}
+CopiedFiles::CopiedFiles(const QString& WorkingFolder) : logFolder_(LogFolderOf(WorkingFolder)) {
+    // Counted once: the room the limit leaves now, the limit raised first.
+    SourceHold::prepare();
+    heldAtOnce_ =
+        std::clamp(qsizetype(OpenFiles::room()) - kSpareFiles, qsizetype(1), kGatherFiles);
+}
 
 CopiedFiles::Held CopiedFiles::hold(const QString& Source) {
     const QByteArray source = FileSystem::encode(Source);
@@ -103,7 +115,7 @@ CopiedFiles::Copy CopiedFiles::copy(const Held& File, const QString& Name,
 
 bool CopiedFiles::writeWhenDue() {
     if (written_ && entriesWaiting_ && gathering_.elapsed() < kGatherMs &&
-        waiting_.size() < kGatherFiles)
+        waiting_.size() < heldAtOnce_)
         return false;
     const bool entries = entriesWaiting_;
     write();

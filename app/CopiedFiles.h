@@ -80,7 +80,7 @@ public:
     };
 
     // Takes hold of the file Source. The files waiting for the trash are held
-    // open: when that is too many, they are written first.
+    // open: when the system refuses one more, they are written first.
     Held hold(const QString& Source);
 
     // The local day on which the held file was last written, in the zone
@@ -100,10 +100,11 @@ public:
         return copy(hold(Source), Name, TargetFolder, Logged, Day);
     }
 
-    // Writes what waits once it has gathered for a while; at once for the
-    // first file, so that a log that cannot be written stops the sort before a
-    // second copy is made, and when no log entry waits. True when it wrote
-    // log entries.
+    // Writes what waits once it has gathered for a while, or as many files as
+    // the pass may hold open at once (counted as it starts, from the limit of
+    // open files); at once for the first file, so that a log that cannot be
+    // written stops the sort before a second copy is made, and when no log
+    // entry waits. True when it wrote log entries.
     bool writeWhenDue();
 
     // Writes the waiting entries, then sends the waiting sources to the trash,
@@ -168,6 +169,9 @@ private:
     QList<std::optional<QString>> traceBefore_;
     QList<std::optional<QString>> journalBefore_;
     QElapsedTimer gathering_;
+    // The sources a batch holds at most: as many as the limit of open files
+    // leaves room for beside the rest of the pass.
+    qsizetype heldAtOnce_ = 1;
     bool written_ = false;
     bool entriesWaiting_ = false;
     int sorted_ = 0;

@@ -134,7 +134,8 @@ QList<std::optional<QString>> ReadSortLog(const QList<IniEntry>& Keys, const QSt
 void TakeBackSortLog(const LogTakeBack& TakeBack, const QString& LogFile) {
     if (!TakeBack.restore.isEmpty())
         WriteSortLog(TakeBack.restore, LogFile);
-    if (!TakeBack.erase.isEmpty() && !IniProfile::eraseStrings(LogFile, TakeBack.erase, nullptr,
+    QString reason;
+    if (!TakeBack.erase.isEmpty() && !IniProfile::eraseStrings(LogFile, TakeBack.erase, &reason,
                                                                IniDurability::Written, LogLinks))
-        throw EIniFileException::writeFailed(LogFile);
+        throw EIniFileException::writeFailed(LogFile, reason);
 }

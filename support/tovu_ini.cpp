@@ -59,16 +59,18 @@ LinkRule SettingsLinks(const QString& IniPath) {
 void WriteIniString(const QString& Section, const QString& Key, const QString& Value,
                     const QString& IniPath, IniDurability Durability) {
     const QString path = settingsPath(IniPath);
-    if (!IniProfile::writeString(path, Section, Key, Value, nullptr, Durability,
+    QString reason;
+    if (!IniProfile::writeString(path, Section, Key, Value, &reason, Durability,
                                  SettingsLinks(path)))
-        throw EIniFileException::writeFailed(path);
+        throw EIniFileException::writeFailed(path, reason);
 }
 
 void WriteIniEntries(const QList<IniEntry>& Entries, const QString& IniPath,
                      IniDurability Durability, LinkRule Links) {
     const QString path = settingsPath(IniPath);
-    if (!IniProfile::writeStrings(path, Entries, nullptr, Durability, Links))
-        throw EIniFileException::writeFailed(path);
+    QString reason;
+    if (!IniProfile::writeStrings(path, Entries, &reason, Durability, Links))
+        throw EIniFileException::writeFailed(path, reason);
 }
 
 QString ReadIniString(const QString& Section, const QString& Key, const QString& Default,

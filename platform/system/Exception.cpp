@@ -2,6 +2,7 @@
 
 #include "FileSystem.h"
 
+#include <cerrno>
 #include <utility>
 
 Exception::Exception(QString message) : message_(std::move(message)), utf8_(message_.toUtf8()) {}
@@ -9,6 +10,16 @@ Exception::Exception(QString message) : message_(std::move(message)), utf8_(mess
 EIniFileException EIniFileException::writeFailed(const QString& path) {
     return EIniFileException(
         QStringLiteral("Impossible d'écrire dans %1").arg(FileSystem::displayName(path)));
+}
+
+EIniFileException EIniFileException::writeFailed(const QString& path, const QString& reason) {
+    // A write fails for every file while descriptors lack; any other reason
+    // is the file's own, and its text stays the same.
+    if (reason != FileSystem::reason(EMFILE) && reason != FileSystem::reason(ENFILE))
+        return writeFailed(path);
+    return EIniFileException(
+        QStringLiteral("Impossible d'écrire dans %1 : trop de fichiers ouverts (%2)")
+            .arg(FileSystem::displayName(path), reason));
 }
 
 EConvertError EConvertError::invalidInteger(const QString& text) {

@@ -62,9 +62,13 @@ bool changedJustNow(const FileCheck::State& state) {
 
 } // namespace
 
-SourceHold SourceHold::take(const QByteArray& path) {
+void SourceHold::prepare() {
     static std::once_flag prepared;
     std::call_once(prepared, prepareProcess);
+}
+
+SourceHold SourceHold::take(const QByteArray& path) {
+    prepare();
 
     SourceHold hold;
     // O_NONBLOCK: opening a named pipe must not wait for a writer.

@@ -50,6 +50,10 @@ public:
 
     static SourceHold take(const QByteArray& path);
 
+    // Readies the process for holds once (see SourceHold.cpp), the room for
+    // open files among it; take() does so first.
+    static void prepare();
+
     SourceHold() = default;
     ~SourceHold();
     SourceHold(SourceHold&& other) noexcept;

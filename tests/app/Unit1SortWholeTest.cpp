@@ -1,5 +1,6 @@
 // Each file sorted whole or not at all: a sort cut short at any moment, a
-// source that changes, a log that cannot be written, a trash that refuses.
+// source that changes, a log that cannot be written, a trash that refuses, a
+// low limit of open files.
 #include "SortFixture.h"
 
 #include "CopiedFiles.h"
@@ -8,12 +9,14 @@
 #include "FileSystem.h"
 #include "FileTransfer.h"
 #include "KilledChild.h"
+#include "OpenFilesLimit.h"
 #include "OtherWriter.h"
 #include "PathText.h"
 #include "RefusingTrash.h"
 #include "SeamGuard.h"
 #include "SortLogs.h"
 #include "SortRules.h"
+#include "SourceHold.h"
 #include "TreeFixture.h"
 #include "Unprivileged.h"
 #include "UserLocale.h"
@@ -27,6 +30,7 @@
 #include <optional>
 #include <vector>
 
+#include <cerrno>
 #include <cstdio>
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -310,6 +314,70 @@ TEST_F(Unit1SortWholeTest, AFailedLogWriteInTheMiddleOfAPassPutsItsBatchBack) {
         }
         EXPECT_EQ(sectionsOf(traceLog(folder)), QStringList{"[f]"}) << "taken back";
         EXPECT_EQ(traceAfter.size(), 2);
+    }
+}
+
+TEST_F(Unit1SortWholeTest, ASortUnderALowLimitOfOpenFilesSortsEveryFile) {
+    // More files than the process may hold open: a batch holds its sources
+    // open until their trash, and must leave room for its logs, its copies,
+    // the trash and the toolkit.
+    QStringList names;
+    for (int i = 0; i < 800; ++i)
+        names << QString("f%1.jpg").arg(i, 3, 10, QLatin1Char('0'));
+    put(inbox, names, Day);
+    TForm1& window = startOn(inbox);
+    // The first hold of the process raises its limit: taken now, so that the
+    // limit lowered below stays for the pass.
+    SourceHold::take(FileSystem::encode(inbox));
+    boxes.shown.clear();
+    {
+        const OpenFilesLimit limit(256);
+        sortConfirmed(window);
+    }
+
+    ASSERT_EQ(boxes.shown.size(), 2) << boxTexts().join(" | ").toStdString();
+    EXPECT_EQ(boxes.shown[1].text, SummaryText(800, 0));
+    // Each file whose copy, original or entries are not where a sorted
+    // file's are.
+    const QLocale locale = UserLocale::current();
+    const QDate today = QDate::currentDate();
+    QStringList missed;
+    for (const QString& name : names) {
+        if (readText(inbox + "/2024/" + name) != name.toUtf8() ||
+            tree::exists(FileSystem::encode(inbox + "/" + name)) ||
+            ReadIniString(TraceSection(name), ShortDate(today, locale), "?", traceLog(inbox)) !=
+                inbox + "/2024" ||
+            ReadIniString(JournalDate(today, locale), name, "?", journalLog(inbox)) != ".jpg")
+            missed << name;
+    }
+    EXPECT_EQ(missed.size(), 0) << missed.mid(0, 5).join(' ').toStdString() << "...";
+    EXPECT_EQ(textfiles::entriesOf(inbox + "/2024").size(), 800);
+    EXPECT_EQ(trashedFrom(inbox).size(), 800);
+    expectIdle(window);
+}
+
+TEST_F(Unit1SortWholeTest, ALogWriteWithoutADescriptorLeftIsToldAsSuch) {
+    put(inbox, Six, Day);
+    TForm1& window = startOn(inbox);
+    // The first file is sorted on its own; no descriptor is left once the
+    // second is copied.
+    std::unique_ptr<OpenFilesLimit> none;
+    at(CopiedFiles::Step::Copied, 2,
+       [&](const QString&) { none = std::make_unique<OpenFilesLimit>(0); });
+    boxes.shown.clear();
+    sortConfirmed(window);
+    none.reset();
+
+    ASSERT_EQ(boxes.shown.size(), 2);
+    EXPECT_EQ(boxes.shown[1].type, mtError);
+    EXPECT_EQ(boxes.shown[1].text, "Impossible d'écrire dans " + traceLog(inbox) +
+                                       " : trop de fichiers ouverts (" +
+                                       FileSystem::reason(EMFILE) + ")");
+    expectSorted(inbox, {"f.jpg"});
+    EXPECT_EQ(textfiles::entriesOf(inbox + "/2024"), QStringList{"f.jpg"});
+    for (const QString& name : Six.mid(0, 5)) {
+        EXPECT_EQ(readText(inbox + "/" + name), name.toUtf8());
+        expectLogged(inbox, name, false);
     }
 }
 

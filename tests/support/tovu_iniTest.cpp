@@ -1,6 +1,8 @@
 #include "tovu_ini.h"
 
 #include "FileSizeLimit.h"
+#include "FileSystem.h"
+#include "OpenFilesLimit.h"
 #include "ProgramPath.h"
 #include "TextFiles.h"
 
@@ -11,6 +13,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cerrno>
 #include <climits>
 #include <functional>
 
@@ -169,6 +172,50 @@ TEST_F(TovuIniTest, LogWritesThatNeedNotReachTheDeviceFollowTheSameRules) {
         EXPECT_EQ(e.message(), QString::fromUtf8("Impossible d'écrire dans ") + log);
     }
     EXPECT_EQ(readBytes(log), written);
+}
+
+TEST_F(TovuIniTest, AWriteWithoutADescriptorLeftSaysSoAndChangesNothing) {
+    const QString log = file("_TRACE.LOG");
+    ASSERT_TRUE(writeBytes(log, "[a]\r\nd1=x\r\n"));
+    struct Case {
+        const char* name;
+        QString path;
+        std::function<void()> write;
+    };
+    const Case cases[] = {
+        {"a new settings file", file("settings.ini"),
+         [&] {
+             WriteIniString("S", "k", "v", file("settings.ini"));
+         }},
+        {"entries added to a log", log,
+         [&] {
+             WriteIniEntries({{"a", "d2", "/t/a"}, {"b", "d1", "/t/b"}}, log,
+                             IniDurability::Written, LinkRule::NotAtFile);
+         }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const bool existed = QFile::exists(c.path);
+        const QByteArray before = readBytes(c.path);
+        try {
+            const OpenFilesLimit none(0);
+            c.write();
+            ADD_FAILURE() << "no exception";
+        } catch (const EIniFileException& e) {
+            EXPECT_EQ(e.message(), QString::fromUtf8("Impossible d'écrire dans ") + c.path +
+                                       " : trop de fichiers ouverts (" +
+                                       FileSystem::reason(EMFILE) + ")");
+        }
+        EXPECT_EQ(QFile::exists(c.path), existed);
+        EXPECT_EQ(readBytes(c.path), before);
+    }
+    // The system's own table full is the same lack; any other reason keeps
+    // the plain text.
+    EXPECT_EQ(EIniFileException::writeFailed(log, FileSystem::reason(ENFILE)).message(),
+              QString::fromUtf8("Impossible d'écrire dans ") + log +
+                  " : trop de fichiers ouverts (" + FileSystem::reason(ENFILE) + ")");
+    EXPECT_EQ(EIniFileException::writeFailed(log, FileSystem::reason(ENOSPC)).message(),
+              QString::fromUtf8("Impossible d'écrire dans ") + log);
 }
 
 TEST_F(TovuIniTest, OnlyTheDefaultSettingsFileIsWrittenThroughALink) {
