@@ -15,8 +15,10 @@
 namespace {
 
 // Where no lease can be had: a file changed less than this long ago is taken
-// for one still being written.
-constexpr std::int64_t kQuietNanoseconds = 2'000'000'000;
+// for one still being written. A writer may pause between its writes for
+// seconds (a download, a copy over the network, a program that computes what
+// it writes next), and one that paused five must not be taken for done.
+constexpr std::int64_t kQuietNanoseconds = 10'000'000'000;
 
 // A file sort holds the files it gathers before the trash (a few hundred) open
 // at once. The usual soft limit of 1024 descriptors leaves that little room

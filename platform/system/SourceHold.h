@@ -24,7 +24,7 @@
 // - Where no lease can be had (a file of another owner, for which the system
 //   asks a privilege this program lacks; a file system without leases, such as
 //   a network or FUSE mount; leases switched off), the file is in use when its
-//   change time is less than two seconds old as it is taken, and its state is
+//   change time is less than ten seconds old as it is taken, and its state is
 //   the only guard from then on: a writer that is idle longer goes unseen.
 // - state() is the file as its descriptor shows it once held; the copy reads
 //   those bytes, and the file may leave its place only while look() finds its

@@ -528,7 +528,7 @@ TEST_F(Unit1SortWholeTest, ACopyWhoseSourceHasGoneIsKept) {
     }
 }
 
-TEST_F(Unit1SortWholeTest, WithoutALeaseAFileChangedInTheLastTwoSecondsIsPassedOver) {
+TEST_F(Unit1SortWholeTest, WithoutALeaseAFileChangedInTheLastTenSecondsIsPassedOver) {
     if (::geteuid() != 0)
         GTEST_SKIP() << "a file of another owner needs root to be made";
     // The user's working folder and trash, holding files of root's: the user
@@ -550,8 +550,12 @@ TEST_F(Unit1SortWholeTest, WithoutALeaseAFileChangedInTheLastTwoSecondsIsPassedO
         if (!handOver.ok())
             GTEST_SKIP() << "cannot drop privileges";
     }
+    // Written just over ten seconds, just over five, and no time before the
+    // sort: a writer may pause five seconds between its writes.
     put(inbox, {"old.jpg"}, Day);
-    ::usleep(2200 * 1000);
+    ::usleep(5200 * 1000);
+    put(inbox, {"paused.jpg"}, Day);
+    ::usleep(5200 * 1000);
     put(inbox, {"new.jpg"}, Day);
     TForm1& window = startOn(inbox);
     {
@@ -560,8 +564,11 @@ TEST_F(Unit1SortWholeTest, WithoutALeaseAFileChangedInTheLastTwoSecondsIsPassedO
         sortConfirmed(window);
     }
 
-    EXPECT_EQ(boxTexts(), (QStringList{question("ANNEE ", 2, inbox), SummaryText(1, 1)}));
+    EXPECT_EQ(boxTexts(), (QStringList{question("ANNEE ", 3, inbox), SummaryText(1, 2)}));
     expectSorted(inbox, {"old.jpg"});
-    EXPECT_EQ(readText(inbox + "/new.jpg"), "new.jpg");
-    EXPECT_FALSE(tree::exists(FileSystem::encode(inbox + "/2024/new.jpg")));
+    for (const QString name : {"paused.jpg", "new.jpg"}) {
+        EXPECT_EQ(readText(inbox + "/" + name), name.toUtf8());
+        EXPECT_FALSE(tree::exists(FileSystem::encode(inbox + "/2024/" + name)))
+            << name.toStdString();
+    }
 }
