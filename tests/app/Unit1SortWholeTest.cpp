@@ -7,6 +7,7 @@
 #include "FileSizeLimit.h"
 #include "FileSystem.h"
 #include "FileTransfer.h"
+#include "FuseView.h"
 #include "KilledChild.h"
 #include "OtherWriter.h"
 #include "PathText.h"
@@ -571,4 +572,43 @@ TEST_F(Unit1SortWholeTest, WithoutALeaseAFileChangedInTheLastTenSecondsIsPassedO
         EXPECT_FALSE(tree::exists(FileSystem::encode(inbox + "/2024/" + name)))
             << name.toStdString();
     }
+}
+
+TEST_F(Unit1SortWholeTest, OnAFuseViewAFileWrittenOnTheFarSideIsPassedOverWhileItsWriterPauses) {
+    // The working folder is a FUSE view of a folder that other programs write
+    // directly, as a server or another machine would.
+    const QString far = root + "/far";
+    const QString view = root + "/view";
+    ASSERT_TRUE(QDir(root).mkpath("far"));
+    ASSERT_TRUE(QDir(root).mkpath("view"));
+    FuseView fuse(FileSystem::encode(far), FileSystem::encode(view));
+    if (!fuse.missing().empty())
+        GTEST_SKIP() << fuse.missing();
+    put(far, {"old.jpg"}, Day);
+    ::usleep(5000 * 1000);
+    // A download under way on the far side: open all along, last written
+    // over five seconds before the sort.
+    OtherWriter writer(FileSystem::encode(far + "/g.jpg"));
+    writer.write(QByteArray(256 << 10, 'g'));
+    ASSERT_TRUE(setModified(far + "/g.jpg", QDateTime(Day, QTime(12, 0))));
+    ::usleep(5500 * 1000);
+    TForm1& window = startOn(view);
+    boxes.shown.clear();
+    sortConfirmed(window);
+    writer.write(QByteArray(256 << 10, 'h'));
+    writer.close();
+    form.reset();
+
+    EXPECT_EQ(boxTexts(), (QStringList{question("ANNEE ", 2, view), SummaryText(1, 1)}));
+    EXPECT_EQ(readText(view + "/2024/old.jpg"), "old.jpg");
+    EXPECT_FALSE(tree::exists(FileSystem::encode(view + "/old.jpg")));
+    // The view's own trash, at its top, took the original.
+    const QString trash = view + QString("/.Trash-%1").arg(::geteuid());
+    EXPECT_EQ(readText(trash + "/files/old.jpg"), "old.jpg");
+    expectLogged(view, "old.jpg", true);
+
+    EXPECT_EQ(readText(far + "/g.jpg").size(), 512 << 10) << "whole, in its place";
+    EXPECT_FALSE(tree::exists(FileSystem::encode(view + "/2024/g.jpg"))) << "no cut copy";
+    EXPECT_FALSE(tree::exists(FileSystem::encode(trash + "/files/g.jpg")));
+    expectLogged(view, "g.jpg", false);
 }
