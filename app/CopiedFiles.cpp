@@ -155,8 +155,9 @@ CopiedFiles::Trashed CopiedFiles::afterTrash(const Waiting& File, const struct t
     const bool heldInTrash = place && !place->isEmpty() && RecycleBin::isTrashedPath(*place) &&
                              FileSystem::parentOf(*place) != FileSystem::parentOf(source);
     // The lease is asked last, as close as can be to letting it go. Without
-    // one, the held file's bytes are the only guard.
-    if ((!place || heldInTrash) && (hold.leased() || hold.bytesAsHeld()) && !hold.writerWaiting())
+    // one that sees every writer, the held file's bytes are the guard.
+    if ((!place || heldInTrash) && (hold.leaseSeesEveryWriter() || hold.bytesAsHeld()) &&
+        !hold.writerWaiting())
         return Trashed::Taken;
     // The trash holds something the copy lacks: the held file, written since
     // or waited for, or another file saved under its name meanwhile, which

@@ -547,7 +547,8 @@ void ShellMove::removeHeld(const Copied& item, SourceHold& hold) {
     const bool theHeldFile = ::lstat(aside.constData(), &st) == 0 &&
                              quint64(st.st_dev) == item.state.device &&
                              quint64(st.st_ino) == item.state.inode;
-    if (theHeldFile && (hold.leased() || hold.bytesAsHeld()) && !hold.writerWaiting()) {
+    if (theHeldFile && (hold.leaseSeesEveryWriter() || hold.bytesAsHeld()) &&
+        !hold.writerWaiting()) {
         if (::unlink(aside.constData()) == 0)
             return;
         error = errno;

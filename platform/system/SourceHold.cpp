@@ -6,19 +6,104 @@
 #include <csignal>
 #include <ctime>
 #include <fcntl.h>
+#include <linux/magic.h>
 #include <mutex>
 #include <sys/resource.h>
 #include <sys/stat.h>
+#include <sys/vfs.h>
 #include <unistd.h>
 
 #include <algorithm>
+#include <iterator>
 #include <utility>
+#include <vector>
 
 namespace {
 
-// Where no lease can be had: a file changed less than this long ago is taken
-// for one still being written.
-constexpr std::int64_t kQuietNanoseconds = 2'000'000'000;
+// Where no lease can be had, or none is trusted: a file changed less than this
+// long ago is taken for one still being written. A writer may pause between
+// its writes for seconds (a download, a copy over the network, a program that
+// computes what it writes next), and one that paused five must not be taken
+// for done.
+constexpr std::int64_t kQuietNanoseconds = 10'000'000'000;
+
+// The local disks' and memory's file systems, by their statfs type: every
+// open of their files is made through this system's kernel. FUSE (fuseblk
+// included), network shares, overlays and stacked file systems are not.
+constexpr std::uint32_t kLocalFileSystems[] = {
+    EXT4_SUPER_MAGIC, // ext2, ext3 and ext4 alike
+    XFS_SUPER_MAGIC,
+    BTRFS_SUPER_MAGIC,
+    F2FS_SUPER_MAGIC,
+    TMPFS_MAGIC,
+    RAMFS_MAGIC,
+    MSDOS_SUPER_MAGIC, // vfat and msdos
+    EXFAT_SUPER_MAGIC,
+    0x7366746e, // ntfs3
+    0x5346544e, // ntfs, the older driver
+    0x3153464a, // jfs
+    REISERFS_SUPER_MAGIC,
+    NILFS_SUPER_MAGIC,
+    0x482b,     // hfsplus
+    0x4244,     // hfs
+    0xca451a4e, // bcachefs
+};
+
+// The answers of seesEveryOpen() for the devices of the leased files held at
+// the moment, so that a sort asks the system once for a whole batch of files
+// rather than once for each. An answer is kept only while a hold pins it:
+// its open descriptor keeps the file system mounted, and with it the device
+// number, which an anonymous one (FUSE, tmpfs) would otherwise pass on to the
+// next mount once this one is gone. (An overlay may show a file of its upper
+// layer under that layer's own number; the holds that overlap are those of
+// one folder's files, which one mount shows.)
+struct KnownDevice {
+    dev_t device;
+    bool seesEveryOpen;
+    int holds;
+};
+
+std::mutex knownMutex;
+std::vector<KnownDevice> known;
+
+// Whether the leased file `fd`, on `device`, has every open seen; pins that
+// answer for the hold when it has one (`pinned`). A file system the system
+// cannot tell is not trusted.
+bool pinSeesEveryOpen(int fd, dev_t device, bool& pinned) {
+    {
+        const std::lock_guard lock(knownMutex);
+        for (KnownDevice& k : known) {
+            if (k.device == device) {
+                ++k.holds;
+                pinned = true;
+                return k.seesEveryOpen;
+            }
+        }
+    }
+    // Asked outside the lock: a FUSE server answers it, and may be slow.
+    struct statfs fs {};
+    if (::fstatfs(fd, &fs) != 0)
+        return false;
+    const bool sees = SourceHold::seesEveryOpen(std::uint32_t(fs.f_type));
+    const std::lock_guard lock(knownMutex);
+    pinned = true;
+    for (KnownDevice& k : known) {
+        if (k.device == device) {
+            ++k.holds;
+            return k.seesEveryOpen;
+        }
+    }
+    known.push_back({device, sees, 1});
+    return sees;
+}
+
+void unpin(dev_t device) {
+    const std::lock_guard lock(knownMutex);
+    const auto k = std::find_if(known.begin(), known.end(),
+                                [device](const KnownDevice& d) { return d.device == device; });
+    if (k != known.end() && --k->holds == 0)
+        known.erase(k);
+}
 
 // A file sort holds the files it gathers before the trash (a few hundred) open
 // at once. The usual soft limit of 1024 descriptors leaves that little room
@@ -89,9 +174,9 @@ SourceHold SourceHold::take(const QByteArray& path) {
         hold.release();
         return hold;
     }
-    // Held now, when leased: what the descriptor shows can change no more.
-    // Only a regular file is copied by its bytes; anything else is the
-    // copy's to refuse.
+    // Held now, when leased where the lease sees every writer: what the
+    // descriptor shows can change no more. Only a regular file is copied by
+    // its bytes; anything else is the copy's to refuse.
     struct stat st {};
     if (::fstat(hold.fd_, &st) != 0) {
         hold.error_ = errno;
@@ -100,13 +185,23 @@ SourceHold SourceHold::take(const QByteArray& path) {
     }
     hold.status_ = st;
     hold.state_ = FileCheck::stateOf(st);
-    if (S_ISREG(st.st_mode) && !hold.leased_ && changedJustNow(hold.state_)) {
+    // Elsewhere a writer on the far side (a backing folder, a server) goes
+    // past the lease, which proves nothing of it: the quiet time decides.
+    const bool leaseSeesAll =
+        hold.leased_ && S_ISREG(st.st_mode) && pinSeesEveryOpen(hold.fd_, st.st_dev, hold.pinned_);
+    hold.seesAll_ = leaseSeesAll;
+    if (S_ISREG(st.st_mode) && !leaseSeesAll && changedJustNow(hold.state_)) {
         hold.taken_ = Taken::InUse;
         hold.release();
         return hold;
     }
     hold.taken_ = Taken::Held;
     return hold;
+}
+
+bool SourceHold::seesEveryOpen(std::uint32_t fileSystemType) {
+    return std::find(std::begin(kLocalFileSystems), std::end(kLocalFileSystems), fileSystemType) !=
+           std::end(kLocalFileSystems);
 }
 
 SourceHold::~SourceHold() {
@@ -116,7 +211,8 @@ SourceHold::~SourceHold() {
 SourceHold::SourceHold(SourceHold&& other) noexcept
     : taken_(other.taken_), error_(other.error_), fd_(std::exchange(other.fd_, -1)),
       leased_(std::exchange(other.leased_, false)), broken_(other.broken_),
-      waited_(std::exchange(other.waited_, false)), state_(other.state_), status_(other.status_) {}
+      waited_(std::exchange(other.waited_, false)), pinned_(std::exchange(other.pinned_, false)),
+      seesAll_(other.seesAll_), state_(other.state_), status_(other.status_) {}
 
 SourceHold& SourceHold::operator=(SourceHold&& other) noexcept {
     if (this != &other) {
@@ -127,6 +223,8 @@ SourceHold& SourceHold::operator=(SourceHold&& other) noexcept {
         leased_ = std::exchange(other.leased_, false);
         broken_ = other.broken_;
         waited_ = std::exchange(other.waited_, false);
+        pinned_ = std::exchange(other.pinned_, false);
+        seesAll_ = other.seesAll_;
         state_ = other.state_;
         status_ = other.status_;
     }
@@ -204,4 +302,7 @@ void SourceHold::release() {
     waited_ = false;
     fd_ = -1;
     leased_ = false;
+    if (pinned_)
+        unpin(status_.st_dev);
+    pinned_ = false;
 }

@@ -4,6 +4,7 @@
 
 #include <QByteArray>
 
+#include <cstdint>
 #include <optional>
 
 #include <sys/stat.h>
@@ -23,11 +24,19 @@
 //   up for one chunk at most. The system takes the lease back by itself after
 //   its lease-break time (45 s by default): broken() answers true then too.
 //   A rename, into the trash for instance, breaks no lease.
+// - A lease sees only the opens made through this system. It is trusted on a
+//   local disk's or memory's file system alone (see seesEveryOpen()), where no
+//   file is opened any other way. On any other (a network share, a FUSE mount,
+//   an overlay, a type not known to be local) a process on the far side (the
+//   backing folder, the server, another machine) writes unseen: the lease, when
+//   granted, is kept for this system's own writers, and the file is also taken
+//   as where no lease can be had.
 // - Where no lease can be had (a file of another owner, for which the system
-//   asks a privilege this program lacks; a file system without leases, such as
-//   a network or FUSE mount; leases switched off), the file is in use when its
-//   change time is less than two seconds old as it is taken, and its state is
-//   the only guard from then on: a writer that is idle longer goes unseen.
+//   asks a privilege this program lacks; a file system without leases; leases
+//   switched off), or where it is not trusted, the file is in use when its
+//   change time is less than ten seconds old as it is taken, and its state is
+//   the only guard against an unseen writer from then on: one idle longer goes
+//   unseen.
 // - state() is the file as its descriptor shows it once held; the copy reads
 //   those bytes, and the file may leave its place only while look() finds its
 //   path naming it still in that state, the lease unbroken.
@@ -42,8 +51,8 @@
 class SourceHold {
 public:
     enum class Taken {
-        Held,  // open, leased or quiet: ready to be copied
-        InUse, // another program has it open for writing, or changed it just now
+        Held,  // open, leased where that is trusted, quiet otherwise: ready to be copied
+        InUse, // another program has it open for writing, or changed it lately
         Gone,  // nothing stands under that name
         Failed // any other refusal: error() tells which
     };
@@ -53,6 +62,11 @@ public:
     // Readies the process for holds once (see SourceHold.cpp), the room for
     // open files among it; take() does so first.
     static void prepare();
+
+    // Whether every open of a file on a file system of this type (statfs's
+    // f_type) is made through this system, so that a lease sees every writer:
+    // true for the local disks' and memory's file systems only.
+    static bool seesEveryOpen(std::uint32_t fileSystemType);
 
     SourceHold() = default;
     ~SourceHold();
@@ -69,6 +83,9 @@ public:
     // What the descriptor showed once held, of which state() is a part.
     const struct stat& status() const { return status_; }
     bool leased() const { return leased_; }
+    // Leased where the lease sees every writer: no byte of the file can change
+    // unseen while it holds.
+    bool leaseSeesEveryWriter() const { return leased_ && seesAll_; }
 
     // True once a writer has asked for the file since it was leased; the lease
     // is let go at once. Never true without a lease.
@@ -104,6 +121,9 @@ private:
     bool leased_ = false;
     bool broken_ = false;
     bool waited_ = false; // writerWaiting() found a writer waiting
+    // Whether this hold keeps its device's answer of seesEveryOpen() in mind.
+    bool pinned_ = false;
+    bool seesAll_ = false;
     FileCheck::State state_;
     struct stat status_ {};
 };

@@ -8,6 +8,7 @@
 #include "FileSizeLimit.h"
 #include "FileSystem.h"
 #include "FileTransfer.h"
+#include "FuseView.h"
 #include "KilledChild.h"
 #include "OpenFilesLimit.h"
 #include "OtherWriter.h"
@@ -603,7 +604,7 @@ TEST_F(Unit1SortWholeTest, ACopyWhoseSourceHasGoneIsKept) {
     }
 }
 
-TEST_F(Unit1SortWholeTest, WithoutALeaseAFileChangedInTheLastTwoSecondsIsPassedOver) {
+TEST_F(Unit1SortWholeTest, WithoutALeaseAFileChangedInTheLastTenSecondsIsPassedOver) {
     if (::geteuid() != 0)
         GTEST_SKIP() << "a file of another owner needs root to be made";
     // The user's working folder and trash, holding files of root's: the user
@@ -625,8 +626,12 @@ TEST_F(Unit1SortWholeTest, WithoutALeaseAFileChangedInTheLastTwoSecondsIsPassedO
         if (!handOver.ok())
             GTEST_SKIP() << "cannot drop privileges";
     }
+    // Written just over ten seconds, just over five, and no time before the
+    // sort: a writer may pause five seconds between its writes.
     put(inbox, {"old.jpg"}, Day);
-    ::usleep(2200 * 1000);
+    ::usleep(5200 * 1000);
+    put(inbox, {"paused.jpg"}, Day);
+    ::usleep(5200 * 1000);
     put(inbox, {"new.jpg"}, Day);
     TForm1& window = startOn(inbox);
     {
@@ -635,10 +640,52 @@ TEST_F(Unit1SortWholeTest, WithoutALeaseAFileChangedInTheLastTwoSecondsIsPassedO
         sortConfirmed(window);
     }
 
-    EXPECT_EQ(boxTexts(), (QStringList{question("ANNEE ", 2, inbox), SummaryText(1, 1)}));
+    EXPECT_EQ(boxTexts(), (QStringList{question("ANNEE ", 3, inbox), SummaryText(1, 2)}));
     expectSorted(inbox, {"old.jpg"});
-    EXPECT_EQ(readText(inbox + "/new.jpg"), "new.jpg");
-    EXPECT_FALSE(tree::exists(FileSystem::encode(inbox + "/2024/new.jpg")));
+    for (const QString name : {"paused.jpg", "new.jpg"}) {
+        EXPECT_EQ(readText(inbox + "/" + name), name.toUtf8());
+        EXPECT_FALSE(tree::exists(FileSystem::encode(inbox + "/2024/" + name)))
+            << name.toStdString();
+    }
+}
+
+TEST_F(Unit1SortWholeTest, OnAFuseViewAFileWrittenOnTheFarSideIsPassedOverWhileItsWriterPauses) {
+    // The working folder is a FUSE view of a folder that other programs write
+    // directly, as a server or another machine would.
+    const QString far = root + "/far";
+    const QString view = root + "/view";
+    ASSERT_TRUE(QDir(root).mkpath("far"));
+    ASSERT_TRUE(QDir(root).mkpath("view"));
+    FuseView fuse(FileSystem::encode(far), FileSystem::encode(view));
+    if (!fuse.missing().empty())
+        GTEST_SKIP() << fuse.missing();
+    put(far, {"old.jpg"}, Day);
+    ::usleep(5000 * 1000);
+    // A download under way on the far side: open all along, last written
+    // over five seconds before the sort.
+    OtherWriter writer(FileSystem::encode(far + "/g.jpg"));
+    writer.write(QByteArray(256 << 10, 'g'));
+    ASSERT_TRUE(setModified(far + "/g.jpg", QDateTime(Day, QTime(12, 0))));
+    ::usleep(5500 * 1000);
+    TForm1& window = startOn(view);
+    boxes.shown.clear();
+    sortConfirmed(window);
+    writer.write(QByteArray(256 << 10, 'h'));
+    writer.close();
+    form.reset();
+
+    EXPECT_EQ(boxTexts(), (QStringList{question("ANNEE ", 2, view), SummaryText(1, 1)}));
+    EXPECT_EQ(readText(view + "/2024/old.jpg"), "old.jpg");
+    EXPECT_FALSE(tree::exists(FileSystem::encode(view + "/old.jpg")));
+    // The view's own trash, at its top, took the original.
+    const QString trash = view + QString("/.Trash-%1").arg(::geteuid());
+    EXPECT_EQ(readText(trash + "/files/old.jpg"), "old.jpg");
+    expectLogged(view, "old.jpg", true);
+
+    EXPECT_EQ(readText(far + "/g.jpg").size(), 512 << 10) << "whole, in its place";
+    EXPECT_FALSE(tree::exists(FileSystem::encode(view + "/2024/g.jpg"))) << "no cut copy";
+    EXPECT_FALSE(tree::exists(FileSystem::encode(trash + "/files/g.jpg")));
+    expectLogged(view, "g.jpg", false);
 }
 
 TEST_F(Unit1SortWholeTest, AWriterThatComesAfterTheLastLookFindsTheFileBackInItsPlace) {
