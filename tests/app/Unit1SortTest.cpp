@@ -7,6 +7,7 @@
 #include "DirectorySearch.h"
 #include "FileSizeLimit.h"
 #include "FileSystem.h"
+#include "FolderRules.h"
 #include "PathText.h"
 #include "QtPrinters.h"
 #include "SortLogs.h"
@@ -511,10 +512,16 @@ TEST_F(Unit1SortTest, APassActsOnTheFolderTheFieldShowsAndOnItsFilesOnly) {
     const auto back = qScopeGuard([&] { QDir::setCurrent(previous); });
     TForm1& first = start({root + "/missing"});
     first.show();
-    boxes.shown.clear();
     EXPECT_EQ(first.JvFileListBox1->directory(), first.JvDirectoryEdit1->directory());
-    boxes.answer(mrCancel);
-    first.Button1->click();
+    // A pass of another test, anywhere below "/", keeps it busy a moment.
+    for (int tries = 0; tries < 200; ++tries) {
+        boxes.shown.clear();
+        boxes.answer(mrCancel);
+        first.Button1->click();
+        if (boxTexts() != QStringList{BusyFolderText("/")})
+            break;
+        QTest::qWait(50);
+    }
     EXPECT_EQ(boxTexts(), QStringList{question("ANNEE ", rootFiles, "/")});
     form.reset();
 
