@@ -108,6 +108,13 @@ QByteArray asideName() {
     return name;
 }
 
+// The file system cannot set a file aside: it has neither a rename that
+// never replaces nor hard links.
+bool asideRefused(int error) {
+    return error == EPERM || error == EOPNOTSUPP || error == ENOSYS || error == EINVAL ||
+           error == EMLINK;
+}
+
 SeamSlot<ShellMove::RemovalWatch>& removalWatch() {
     static SeamSlot<ShellMove::RemovalWatch> slot;
     return slot;
@@ -538,6 +545,16 @@ void ShellMove::removeHeld(const Copied& item, SourceHold& hold) {
     for (int attempt = 0; attempt < 16 && error == EEXIST; ++attempt) {
         aside = child(folder, asideName());
         error = FileTransfer::renameNoReplace(item.path, aside);
+    }
+    if (asideRefused(error)) {
+        // A file system that renames neither without replacing nor by links
+        // (some network and FUSE ones): removed by its name, unless a writer
+        // already waits on it.
+        if (hold.writerWaiting())
+            leftOver(item.path, changedText());
+        else if (::unlink(item.path.constData()) != 0)
+            leftOver(item.path, FileSystem::reason(errno));
+        return;
     }
     if (error != 0) {
         leftOver(item.path, FileSystem::reason(error));
