@@ -106,7 +106,7 @@ CopiedFiles::Copy CopiedFiles::copy(const Held& File, const QString& Name,
 
     if (waiting_.isEmpty())
         gathering_.start();
-    waiting_.append({File.source, target, File.hold, hold.state(), *copyState, error == 0, Logged,
+    waiting_.append({File.source, target, File.hold, *copyState, error == 0, Logged,
                      FileSortEntries(Name, TargetFolder, Day)});
     entriesWaiting_ = entriesWaiting_ || Logged;
     watchStep(Step::Copied, File.source);
@@ -123,7 +123,7 @@ bool CopiedFiles::writeWhenDue() {
 }
 
 CopiedFiles::Look CopiedFiles::look(const Waiting& File) {
-    switch (File.hold->look(FileSystem::encode(File.source), File.sourceState)) {
+    switch (File.hold->look(FileSystem::encode(File.source))) {
     case FileCheck::Look::Same:
         break;
     case FileCheck::Look::Changed:
@@ -259,9 +259,9 @@ void CopiedFiles::makeLogFolder(const QString& Folder, const QList<Waiting>& Fil
     for (const Waiting& File : Files)
         File.hold->release();
     CreateDirNoLink(Folder);
-    // Looked at again before the trash against the state it was copied in.
+    // One changed meanwhile is found so by the look before the trash.
     for (const Waiting& File : Files)
-        *File.hold = SourceHold::take(FileSystem::encode(File.source));
+        File.hold->takeAgain(FileSystem::encode(File.source));
 }
 
 void CopiedFiles::writeLogs(const QList<Waiting>& Files) {

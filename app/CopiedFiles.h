@@ -138,7 +138,6 @@ private:
         QString copy;
         // Shared as the list passes from step to step; the last one lets go.
         std::shared_ptr<SourceHold> hold;
-        FileCheck::State sourceState; // as copied, whether held since or taken again
         FileCheck::State copyState;
         bool made = false; // by this sort, not by one cut short
         bool logged = false;

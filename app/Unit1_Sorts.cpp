@@ -25,7 +25,6 @@
 #include <QTimer>
 
 #include <algorithm>
-#include <optional>
 
 void TForm1::FormKeyPress(QObject*, QChar&) {
     Flag_Stop = true;
@@ -257,22 +256,10 @@ SortPassOutcome TForm1::RangerFichiers() {
         // A box about a target folder waits for its answer: the file and the
         // files waiting for the trash are let go meanwhile (a writer would wait
         // on them), and the file is taken again, as it was, to go on.
-        std::optional<FileCheck::State> letGo;
         const auto beforeBox = [&] {
-            if (source.hold && source.hold->taken() == SourceHold::Taken::Held)
-                letGo = source.hold->state();
-            source = {};
+            if (source.hold)
+                source.hold->release();
             copied.write();
-        };
-        const auto takeAgain = [&] {
-            if (!letGo)
-                return true;
-            source = copied.hold(fullPath);
-            const bool same = source.hold->taken() == SourceHold::Taken::Held &&
-                              source.hold->state() == *std::exchange(letGo, std::nullopt);
-            if (!same)
-                source = {};
-            return same;
         };
         const bool made = targets.make(targetFolder, beforeBox);
         // What copies of a pass cut short left half made there goes before
@@ -282,9 +269,9 @@ SortPassOutcome TForm1::RangerFichiers() {
             FileTransfer::removeLeftovers(FileSystem::encode(targetFolder));
         }
         const auto copy = [&] {
-            // Changed while it was let go: still being written.
-            if (!takeAgain())
-                return CopiedFiles::Copy::Changed;
+            // One changed while it was let go is in use.
+            if (source.hold)
+                source.hold->takeAgain(FileSystem::encode(fullPath));
             return copied.copy(source, name, targetFolder, chk_MOUCHARD->isChecked(), pace.today());
         };
         CopiedFiles::Copy result = copy();

@@ -6,6 +6,7 @@
 #include <cerrno>
 #include <climits>
 #include <fcntl.h>
+#include <sys/random.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -321,6 +322,28 @@ int FileSystem::writeAll(int fd, const char* data, qsizetype size) {
         }
         data += n;
         size -= n;
+    }
+    return 0;
+}
+
+int FileSystem::randomLetters(qsizetype count, QByteArray* letters) {
+    static constexpr char kLetters[] = "abcdefghijklmnopqrstuvwxyz0123456789";
+    constexpr unsigned kCount = sizeof(kLetters) - 1;
+    // Bytes beyond the last whole round of the letters are drawn again.
+    constexpr unsigned kFair = 256 / kCount * kCount;
+    letters->clear();
+    unsigned char bytes[32];
+    while (letters->size() < count) {
+        const ssize_t n = ::getrandom(bytes, sizeof bytes, 0);
+        if (n < 0) {
+            if (errno == EINTR)
+                continue;
+            return errno;
+        }
+        for (ssize_t i = 0; i < n && letters->size() < count; ++i) {
+            if (bytes[i] < kFair)
+                letters->append(kLetters[bytes[i] % kCount]);
+        }
     }
     return 0;
 }

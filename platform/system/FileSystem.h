@@ -88,5 +88,10 @@ public:
     // writes; 0 or the errno value.
     static int writeAll(int fd, const char* data, qsizetype size);
 
+    // `count` lowercase letters and digits from the system's random source,
+    // each as likely as any other, for names no other program chooses: 0 or
+    // an errno value.
+    static int randomLetters(qsizetype count, QByteArray* letters);
+
     static QString reason(int error);
 };

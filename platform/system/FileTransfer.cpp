@@ -10,7 +10,6 @@
 #include <cerrno>
 #include <dirent.h>
 #include <fcntl.h>
-#include <sys/random.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -318,10 +317,10 @@ int copyThroughUnnamed(int in, const struct stat& before, const QByteArray& to,
 // letters and digits, a separator and the start of a hash of what comes
 // before it. The removal of leftovers deletes a file for good by its name
 // alone, so the name must be one that only this program makes: the check
-// tells it from a user's ".sortivane-backup" or ".sortivane-notes". One case
-// only, as the file systems that take this route may not tell cases apart.
+// tells it from a user's ".sortivane-backup" or ".sortivane-notes". The run
+// comes from FileSystem::randomLetters, in one case only, as the file systems
+// that take this route may not tell cases apart.
 constexpr QByteArrayView kTempPrefix = ".sortivane-";
-constexpr char kTempLetters[] = "abcdefghijklmnopqrstuvwxyz0123456789";
 constexpr qsizetype kTempRun = 16;
 constexpr char kTempSeparator = '-';
 constexpr qsizetype kTempCheck = 8;
@@ -335,29 +334,6 @@ bool isTempLetter(char c) {
     return (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9');
 }
 
-// `count` letters and digits from the system's random source, each as likely
-// as any other: 0 or an errno value.
-int randomRun(qsizetype count, QByteArray* run) {
-    constexpr unsigned kLetters = sizeof(kTempLetters) - 1;
-    // Bytes beyond the last whole round of the letters are drawn again.
-    constexpr unsigned kFair = 256 / kLetters * kLetters;
-    run->clear();
-    unsigned char bytes[32];
-    while (run->size() < count) {
-        const ssize_t n = ::getrandom(bytes, sizeof bytes, 0);
-        if (n < 0) {
-            if (errno == EINTR)
-                continue;
-            return errno;
-        }
-        for (ssize_t i = 0; i < n && run->size() < count; ++i) {
-            if (bytes[i] < kFair)
-                run->append(kTempLetters[bytes[i] % kLetters]);
-        }
-    }
-    return 0;
-}
-
 // Opens a new hidden temporary file in `folder` for writing, never one that
 // stands already: the descriptor and its path in *temp, or -1 with errno set.
 int openTemporary(const QByteArray& folder, QByteArray* temp) {
@@ -366,7 +342,7 @@ int openTemporary(const QByteArray& folder, QByteArray* temp) {
     constexpr int kAttempts = 16;
     for (int attempt = 0; attempt < kAttempts; ++attempt) {
         QByteArray run;
-        if (const int error = randomRun(kTempRun, &run)) {
+        if (const int error = FileSystem::randomLetters(kTempRun, &run)) {
             errno = error;
             return -1;
         }

@@ -69,10 +69,6 @@ RecycleBin::Refusal refusalOf(const GError* error, const QByteArray& path) {
     }
 }
 
-QByteArray nameOf(const QByteArray& path) {
-    return path.mid(path.lastIndexOf('/') + 1);
-}
-
 bool isDigits(const QByteArray& text) {
     return !text.isEmpty() &&
            std::all_of(text.cbegin(), text.cend(), [](char c) { return c >= '0' && c <= '9'; });
@@ -143,15 +139,15 @@ void newestIn(const QByteArray& trash, const QByteArray& original, const QByteAr
 
 bool RecycleBin::isTrashedPath(const QByteArray& path) {
     const QByteArray files = FileSystem::parentOf(path);
-    if (files == path || nameOf(files) != "files")
+    if (files == path || FileSystem::nameOf(files) != "files")
         return false;
     const QByteArray trash = FileSystem::parentOf(files);
-    const QByteArray name = nameOf(trash);
+    const QByteArray name = FileSystem::nameOf(trash);
     if (name == "Trash")
         return true;
     if (name.startsWith(".Trash-") && isDigits(name.mid(7)))
         return true;
-    return isDigits(name) && nameOf(FileSystem::parentOf(trash)) == ".Trash";
+    return isDigits(name) && FileSystem::nameOf(FileSystem::parentOf(trash)) == ".Trash";
 }
 
 std::optional<QByteArray> RecycleBin::lastTrashedFrom(const QByteArray& original,
@@ -188,7 +184,8 @@ std::optional<QByteArray> RecycleBin::lastTrashedFrom(const QByteArray& original
 int RecycleBin::putBack(const QByteArray& trashed, const QByteArray& original) {
     if (const int error = FileTransfer::renameNoReplace(trashed, original))
         return error;
-    const QByteArray record = trashOf(trashed) + "/info/" + nameOf(trashed) + ".trashinfo";
+    const QByteArray record =
+        trashOf(trashed) + "/info/" + FileSystem::nameOf(trashed) + ".trashinfo";
     ::unlink(record.constData());
     return 0;
 }

@@ -16,7 +16,6 @@
 #include <cstdlib>
 #include <dirent.h>
 #include <fcntl.h>
-#include <sys/random.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -96,16 +95,13 @@ QString changedText() {
 }
 
 // A hidden name, for a file set aside in its own folder just before it is
-// removed, that no other program can have chosen.
-QByteArray asideName() {
-    static const char letters[] = "abcdefghijklmnopqrstuvwxyz0123456789";
-    unsigned char random[12];
-    if (::getrandom(random, sizeof random, 0) != ssize_t(sizeof random))
-        ::arc4random_buf(random, sizeof random);
-    QByteArray name = QByteArrayLiteral(".sortivane-aside-");
-    for (const unsigned char byte : random)
-        name += letters[byte % (sizeof letters - 1)];
-    return name;
+// removed, that no other program can have chosen; 0 or an errno value.
+int asideName(QByteArray* name) {
+    QByteArray letters;
+    if (const int error = FileSystem::randomLetters(12, &letters))
+        return error;
+    *name = QByteArrayLiteral(".sortivane-aside-") + letters;
+    return 0;
 }
 
 // The file system cannot set a file aside: it has neither a rename that
@@ -543,8 +539,12 @@ void ShellMove::removeHeld(const Copied& item, SourceHold& hold) {
     QByteArray aside;
     int error = EEXIST;
     for (int attempt = 0; attempt < 16 && error == EEXIST; ++attempt) {
-        aside = child(folder, asideName());
-        error = FileTransfer::renameNoReplace(item.path, aside);
+        QByteArray name;
+        error = asideName(&name);
+        if (error == 0) {
+            aside = child(folder, name);
+            error = FileTransfer::renameNoReplace(item.path, aside);
+        }
     }
     if (asideRefused(error)) {
         // A file system that renames neither without replacing nor by links

@@ -306,3 +306,16 @@ void SourceHold::release() {
         unpin(status_.st_dev);
     pinned_ = false;
 }
+
+bool SourceHold::takeAgain(const QByteArray& path) {
+    if (taken_ != Taken::Held || fd_ >= 0)
+        return taken_ == Taken::Held;
+    const FileCheck::State was = state_;
+    *this = take(path);
+    // Written, or another file, meanwhile: as one in use.
+    if (taken_ == Taken::Held && state_ != was) {
+        release();
+        taken_ = Taken::InUse;
+    }
+    return taken_ == Taken::Held;
+}

@@ -114,6 +114,12 @@ public:
     // Closes the file, and lets the lease go with it.
     void release();
 
+    // Takes the file `path` again once released, as take() does: held only
+    // while it is still the file held before in the state held before, in use
+    // otherwise. A hold still held, or never held, is left as it is. True when
+    // held.
+    bool takeAgain(const QByteArray& path);
+
 private:
     Taken taken_ = Taken::Failed;
     int error_ = 0;

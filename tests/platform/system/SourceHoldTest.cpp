@@ -16,6 +16,7 @@
 
 #include <cerrno>
 #include <fcntl.h>
+#include <functional>
 #include <optional>
 #include <sys/mount.h>
 #include <sys/stat.h>
@@ -226,4 +227,37 @@ TEST_F(SourceHoldTest, ADeviceNumberPassedOnToAFuseViewIsAskedAbout) {
     if (st.st_dev != memory)
         GTEST_SKIP() << "the view was given another device number than the tmpfs";
     EXPECT_EQ(SourceHold::take(at("spot/file")).taken(), SourceHold::Taken::InUse);
+}
+
+TEST_F(SourceHoldTest, AFileLetGoIsTakenAgainOnlyAsItWasHeld) {
+    struct Case {
+        const char* name;
+        std::function<void(const QByteArray& path)> meanwhile;
+        SourceHold::Taken again;
+    };
+    const Case cases[] = {
+        {"left alone", [](const QByteArray&) {}, SourceHold::Taken::Held},
+        {"written", [](const QByteArray& path) { OtherWriter::appendOnce(path, "+").close(); },
+         SourceHold::Taken::InUse},
+        {"saved anew", [](const QByteArray& path) { OtherWriter::saveAnew(path, "abc"); },
+         SourceHold::Taken::InUse},
+        {"removed", [](const QByteArray& path) { ::unlink(path.constData()); },
+         SourceHold::Taken::Gone},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        tree::writeFile(at(c.name), "abc");
+        SourceHold hold = SourceHold::take(at(c.name));
+        ASSERT_EQ(hold.taken(), SourceHold::Taken::Held);
+        const FileCheck::State held = hold.state();
+        EXPECT_TRUE(hold.takeAgain(at(c.name))) << "still held: nothing to take";
+        hold.release();
+        c.meanwhile(at(c.name));
+        EXPECT_EQ(hold.takeAgain(at(c.name)), c.again == SourceHold::Taken::Held);
+        EXPECT_EQ(hold.taken(), c.again);
+        if (c.again == SourceHold::Taken::Held)
+            EXPECT_EQ(hold.state(), held);
+        else
+            EXPECT_LT(hold.descriptor(), 0) << "nothing stays open";
+    }
 }
