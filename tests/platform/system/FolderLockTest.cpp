@@ -2,12 +2,14 @@
 
 #include "FileSystem.h"
 #include "LockHolder.h"
+#include "OtherUserLocks.h"
 #include "TreeFixture.h"
 #include "Unprivileged.h"
 
 #include <gtest/gtest.h>
 
 #include <fcntl.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -139,25 +141,49 @@ TEST_F(FolderLockTest, ALockRefusedAboveItsFolderHoldsNothing) {
     EXPECT_TRUE(above.held()) << "and of the folders above it";
 }
 
-TEST_F(FolderLockTest, AFolderAboveThatCannotBeOpenedIsPassedOver) {
+TEST_F(FolderLockTest, AFolderAboveThatTheUserCannotReadStillJoinsTheTree) {
     tree::makeDir(root + "/work/sub");
     tree::makeDir(root + "/work/sub/deep");
-    LockHolder other(at("work/sub"));
-    ASSERT_TRUE(other.held());
     // The working folder can be passed through but not read; the rest is
     // open to all.
     ASSERT_EQ(::chmod(root.constData(), 0755), 0);
     ASSERT_EQ(::chmod((root + "/work").constData(), 0711), 0);
     const QString deep = at("work/sub/deep");
-    {
-        Unprivileged nobody({root + "/work/sub/deep"});
-        if (!nobody.ok())
-            GTEST_SKIP() << "cannot drop root's permissions";
-        ASSERT_LT(::open((root + "/work").constData(), O_RDONLY | O_DIRECTORY), 0);
-        EXPECT_TRUE(FolderLock::take(deep).busy()) << "the folders beyond it are still looked at";
+    Unprivileged nobody({root + "/work/sub/deep"});
+    if (!nobody.ok())
+        GTEST_SKIP() << "cannot drop root's permissions";
+    ASSERT_LT(::open((root + "/work").constData(), O_RDONLY | O_DIRECTORY), 0);
+    for (const char* held : {"work", "work/sub"}) {
+        SCOPED_TRACE(held);
+        LockHolder other(at(held));
+        ASSERT_TRUE(other.held());
+        EXPECT_TRUE(FolderLock::take(deep).busy());
         ASSERT_TRUE(other.kill());
         const FolderLock lock = FolderLock::take(deep);
         EXPECT_TRUE(lock.held());
         EXPECT_FALSE(lock.busy());
+    }
+}
+
+TEST_F(FolderLockTest, AnotherUsersLocksOnTheFoldersMakeNothingBusy) {
+    if (::geteuid() != 0)
+        GTEST_SKIP() << "only root can act as another user";
+    // Another user may read the way down to the folder, as on a shared
+    // machine, and lock what it reads: only this test's own folders are
+    // locked exclusively, so that no other pass on the machine is disturbed.
+    ASSERT_EQ(::chmod(root.constData(), 0755), 0);
+    for (const int operation : {LOCK_EX, LOCK_SH}) {
+        SCOPED_TRACE(operation == LOCK_EX ? "exclusive" : "shared");
+        OtherUserLocks nobody({{"/", LOCK_SH},
+                               {FileSystem::parentOf(root), LOCK_SH},
+                               {root, operation},
+                               {root + "/work", operation}});
+        ASSERT_TRUE(nobody.held());
+
+        const FolderLock lock = FolderLock::take(folder);
+        EXPECT_TRUE(lock.held());
+        EXPECT_FALSE(lock.busy());
+        EXPECT_TRUE(FolderLock::take(folder).busy())
+            << "the user's own passes are still kept apart";
     }
 }
