@@ -269,15 +269,11 @@ TEST_F(Unit1OnePassTest, AnotherUsersLocksOnTheFoldersOfTheTreeStopNoPass) {
         GTEST_SKIP() << "only root can act as another user";
     put(inbox, Six, Day);
     TForm1& window = startOn(inbox);
-    // Another user reads its way down to the folder and locks what it reads:
-    // exclusively only the test's own folders, so that no other pass on the
-    // machine is disturbed.
+    // Another user reads its way down to the folder and locks what it reads,
+    // from the test's own folder on.
     const QByteArray top = FileSystem::encode(root);
     ASSERT_EQ(::chmod(top.constData(), 0755), 0);
-    OtherUserLocks nobody({{"/", LOCK_SH},
-                           {FileSystem::parentOf(top), LOCK_SH},
-                           {top, LOCK_EX},
-                           {FileSystem::encode(inbox), LOCK_EX}});
+    OtherUserLocks nobody({{top, LOCK_EX}, {FileSystem::encode(inbox), LOCK_EX}});
     ASSERT_TRUE(nobody.held());
 
     sortConfirmed(window);

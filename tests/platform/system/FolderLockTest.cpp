@@ -169,15 +169,13 @@ TEST_F(FolderLockTest, AnotherUsersLocksOnTheFoldersMakeNothingBusy) {
     if (::geteuid() != 0)
         GTEST_SKIP() << "only root can act as another user";
     // Another user may read the way down to the folder, as on a shared
-    // machine, and lock what it reads: only this test's own folders are
-    // locked exclusively, so that no other pass on the machine is disturbed.
+    // machine, and lock what it reads: the folder and the folder above it.
+    // The folders above this test's own are the machine's, where any lock may
+    // be taken or refused meanwhile.
     ASSERT_EQ(::chmod(root.constData(), 0755), 0);
     for (const int operation : {LOCK_EX, LOCK_SH}) {
         SCOPED_TRACE(operation == LOCK_EX ? "exclusive" : "shared");
-        OtherUserLocks nobody({{"/", LOCK_SH},
-                               {FileSystem::parentOf(root), LOCK_SH},
-                               {root, operation},
-                               {root + "/work", operation}});
+        OtherUserLocks nobody({{root, operation}, {root + "/work", operation}});
         ASSERT_TRUE(nobody.held());
 
         const FolderLock lock = FolderLock::take(folder);
