@@ -24,10 +24,14 @@
 // and whatever was taken is let go.
 //
 // The records are LockRecords, in a folder only the user can reach, keyed by
-// each folder's device and inode: only a pass that could act in a tree can
-// make it busy. Another user's passes, and any lock another process holds on
-// the folders themselves, are not seen; a folder reached by two paths (a link,
-// a bind mount's root) is one folder, but a FUSE view of a folder is another.
+// each folder's device and inode: only the user's own passes can make a tree
+// busy. Another user's passes (two users on one shared folder are not kept
+// apart), and any lock another process holds on the folders themselves, are
+// not seen. A folder reached by two paths (a link,
+// a bind mount) is one folder, and so is each folder below it; but the folders
+// above a bind mount are those of the path it is reached by, and a FUSE view
+// of a folder is another folder altogether.
+//
 // A part is the system's own lock (flock) on an open record: it belongs to
 // the open descriptor rather than to the process, so two windows of one
 // program exclude each other as two programs do, and the system drops it when

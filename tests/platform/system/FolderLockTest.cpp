@@ -6,11 +6,18 @@
 #include "TreeFixture.h"
 #include "Unprivileged.h"
 
+#include <QScopeGuard>
+
 #include <gtest/gtest.h>
 
+#include <csignal>
+
 #include <fcntl.h>
+#include <sched.h>
 #include <sys/file.h>
+#include <sys/mount.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 namespace {
@@ -184,4 +191,46 @@ TEST_F(FolderLockTest, AnotherUsersLocksOnTheFoldersMakeNothingBusy) {
         EXPECT_TRUE(FolderLock::take(folder).busy())
             << "the user's own passes are still kept apart";
     }
+}
+
+TEST_F(FolderLockTest, APassThroughABindMountHoldsTheFolderAndTheFoldersBelowIt) {
+    // Another process sees the folder through a bind mount elsewhere, in a
+    // mount namespace of its own, and holds its lock there.
+    tree::makeDir(root + "/work/sub");
+    tree::TempDir elsewhere;
+    ASSERT_TRUE(elsewhere.isValid());
+    const QByteArray view = FileSystem::encode(elsewhere.path()) + "/view";
+    tree::makeDir(view);
+    int fds[2];
+    ASSERT_EQ(::pipe(fds), 0);
+    const pid_t child = ::fork();
+    if (child == 0) {
+        ::close(fds[0]);
+        const bool mounted =
+            ::unshare(CLONE_NEWNS) == 0 &&
+            ::mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) == 0 &&
+            ::mount((root + "/work").constData(), view.constData(), nullptr, MS_BIND, nullptr) == 0;
+        const FolderLock lock = mounted ? FolderLock::take(FileSystem::decode(view)) : FolderLock();
+        const char held = !mounted ? 's' : lock.held() ? '1' : '0';
+        [[maybe_unused]] const ssize_t n = ::write(fds[1], &held, 1);
+        for (;;)
+            ::pause();
+    }
+    ::close(fds[1]);
+    char held = '0';
+    const bool told = ::read(fds[0], &held, 1) == 1;
+    ::close(fds[0]);
+    const auto end = qScopeGuard([&] {
+        ::kill(child, SIGKILL);
+        ::waitpid(child, nullptr, 0);
+    });
+    ASSERT_TRUE(told);
+    if (held == 's')
+        GTEST_SKIP() << "no mount namespace of its own";
+    ASSERT_EQ(held, '1');
+
+    EXPECT_TRUE(FolderLock::take(folder).busy());
+    EXPECT_TRUE(FolderLock::take(at("work/sub")).busy());
+    // The folders above the mount are those of its own path.
+    EXPECT_TRUE(FolderLock::take(tmp.path()).held());
 }
