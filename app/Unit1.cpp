@@ -22,6 +22,11 @@ bool Flag_Stop = false;
 
 namespace {
 
+QString& designFolderForTesting() {
+    static QString folder;
+    return folder;
+}
+
 QAction* makeAction(QObject* list, const char* name, const QString& caption) {
     auto* action = new QAction(caption, list);
     action->setObjectName(QLatin1String(name));
@@ -65,6 +70,8 @@ void presentAsWindowToAssistiveTools() {
 TForm1::TForm1(QWidget* parent) : QWidget(parent) {
     presentAsWindowToAssistiveTools();
     setupUi(this);
+    if (!designFolderForTesting().isEmpty())
+        JvDirectoryEdit1->setText(designFolderForTesting());
     createComponents();
     bindEvents();
     move(0, 0);
@@ -74,6 +81,10 @@ TForm1::TForm1(QWidget* parent) : QWidget(parent) {
     creating_ = true;
     AppControl::handled([this] { FormCreate(this); });
     creating_ = false;
+}
+
+void TForm1::setDesignFolderForTesting(const QString& folder) {
+    designFolderForTesting() = folder;
 }
 
 TForm1::~TForm1() {

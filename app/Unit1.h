@@ -44,6 +44,10 @@ public:
     explicit TForm1(QWidget* parent = nullptr);
     ~TForm1() override;
 
+    // The field's folder by design ("/") for the windows made from now on
+    // (tests, which may not act on the machine's root); empty restores it.
+    static void setDesignFolderForTesting(const QString& folder);
+
     ImageList* ImageList1 = nullptr;
     QMenu* PopupMenu1 = nullptr;
     QAction* Raffraichir1 = nullptr;

@@ -3,11 +3,10 @@
 #include "FileSystem.h"
 
 #include <QByteArray>
+#include <QList>
 
-#include <cerrno>
+#include <algorithm>
 #include <cstdlib>
-#include <fcntl.h>
-#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -15,21 +14,11 @@
 
 namespace {
 
-enum class Hold { Taken, Busy, Unavailable };
-
-// Locks the open folder `fd` without waiting: `operation` is LOCK_EX or LOCK_SH.
-Hold lockFolder(int fd, int operation) {
-    int result;
-    do
-        result = ::flock(fd, operation | LOCK_NB);
-    while (result != 0 && errno == EINTR);
-    if (result == 0)
-        return Hold::Taken;
-    return errno == EWOULDBLOCK ? Hold::Busy : Hold::Unavailable;
-}
-
-int openFolder(const QByteArray& path) {
-    return ::open(path.constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+std::optional<FolderId> folderAt(const QByteArray& path) {
+    struct stat st {};
+    if (::stat(path.constData(), &st) != 0 || !S_ISDIR(st.st_mode))
+        return std::nullopt;
+    return FolderId{quint64(st.st_dev), quint64(st.st_ino)};
 }
 
 // The folders above the folder `path`, from "/" down, by its real path; none
@@ -56,13 +45,15 @@ FolderLock::~FolderLock() {
 }
 
 FolderLock::FolderLock(FolderLock&& other) noexcept
-    : fd_(std::exchange(other.fd_, -1)), above_(std::exchange(other.above_, {})),
-      busy_(std::exchange(other.busy_, false)), id_(std::exchange(other.id_, std::nullopt)) {}
+    : records_(std::move(other.records_)), own_(std::exchange(other.own_, -1)),
+      above_(std::exchange(other.above_, {})), busy_(std::exchange(other.busy_, false)),
+      id_(std::exchange(other.id_, std::nullopt)) {}
 
 FolderLock& FolderLock::operator=(FolderLock&& other) noexcept {
     if (this != &other) {
         release();
-        fd_ = std::exchange(other.fd_, -1);
+        records_ = std::move(other.records_);
+        own_ = std::exchange(other.own_, -1);
         above_ = std::exchange(other.above_, {});
         busy_ = std::exchange(other.busy_, false);
         id_ = std::exchange(other.id_, std::nullopt);
@@ -74,10 +65,11 @@ void FolderLock::release() {
     for (const int fd : above_)
         ::close(fd);
     above_.clear();
-    if (fd_ >= 0)
-        ::close(fd_);
-    fd_ = -1;
+    if (own_ >= 0 && id_)
+        records_.remove(*id_, own_);
+    own_ = -1;
     id_.reset();
+    records_ = LockRecords();
 }
 
 FolderLock FolderLock::take(const QString& path) {
@@ -85,33 +77,37 @@ FolderLock FolderLock::take(const QString& path) {
     if (path.isEmpty())
         return lock;
     const QByteArray encoded = FileSystem::encode(path);
-    const int fd = openFolder(encoded);
-    if (fd < 0)
+    const std::optional<FolderId> id = folderAt(encoded);
+    if (!id)
         return lock;
-    const Hold own = lockFolder(fd, LOCK_EX);
-    struct stat st {};
-    if (own != Hold::Taken || ::fstat(fd, &st) != 0) {
-        lock.busy_ = own == Hold::Busy;
-        ::close(fd);
+    LockRecords records = LockRecords::open();
+    int own = -1;
+    const LockRecords::Hold hold = records.take(*id, true, own);
+    if (hold != LockRecords::Hold::Taken) {
+        lock.busy_ = hold == LockRecords::Hold::Busy;
         return lock;
     }
-    lock.fd_ = fd;
-    lock.id_ = FolderId{quint64(st.st_dev), quint64(st.st_ino)};
+    lock.records_ = std::move(records);
+    lock.own_ = own;
+    lock.id_ = id;
+    // A folder met twice on the way (a bind mount of a folder below it) is
+    // held once: a second hold would find the first.
+    std::vector<FolderId> taken{*id};
     for (const QByteArray& folder : foldersAbove(encoded)) {
-        const int above = openFolder(folder);
-        if (above < 0)
+        const std::optional<FolderId> above = folderAt(folder);
+        if (!above || std::find(taken.begin(), taken.end(), *above) != taken.end())
             continue;
-        switch (lockFolder(above, LOCK_SH)) {
-        case Hold::Taken:
-            lock.above_.push_back(above);
+        int fd = -1;
+        switch (lock.records_.take(*above, false, fd)) {
+        case LockRecords::Hold::Taken:
+            lock.above_.push_back(fd);
+            taken.push_back(*above);
             break;
-        case Hold::Busy:
-            ::close(above);
+        case LockRecords::Hold::Busy:
             lock.release();
             lock.busy_ = true;
             return lock;
-        case Hold::Unavailable:
-            ::close(above);
+        case LockRecords::Hold::Unavailable:
             break;
         }
     }

@@ -7,6 +7,7 @@
 #include "FileSystem.h"
 #include "FolderRules.h"
 #include "LockHolder.h"
+#include "OtherUserLocks.h"
 #include "SeamGuard.h"
 #include "TreeFixture.h"
 
@@ -17,6 +18,9 @@
 #include <functional>
 #include <memory>
 #include <optional>
+
+#include <sys/file.h>
+#include <unistd.h>
 
 namespace {
 
@@ -258,4 +262,22 @@ TEST_F(Unit1OnePassTest, ATickThatFindsTheTreeBusyDoesNothingAndTheModeStaysOn) 
         EXPECT_EQ(textfiles::entriesOf(folder + "/2024"), Six);
         EXPECT_TRUE(window.Timer1->isActive());
     }
+}
+
+TEST_F(Unit1OnePassTest, AnotherUsersLocksOnTheFoldersOfTheTreeStopNoPass) {
+    if (::geteuid() != 0)
+        GTEST_SKIP() << "only root can act as another user";
+    put(inbox, Six, Day);
+    TForm1& window = startOn(inbox);
+    // Another user reads its way down to the folder and locks what it reads,
+    // from the test's own folder on.
+    const QByteArray top = FileSystem::encode(root);
+    ASSERT_EQ(::chmod(top.constData(), 0755), 0);
+    OtherUserLocks nobody({{top, LOCK_EX}, {FileSystem::encode(inbox), LOCK_EX}});
+    ASSERT_TRUE(nobody.held());
+
+    sortConfirmed(window);
+
+    EXPECT_EQ(boxTexts(), (QStringList{question("ANNEE ", 6, inbox), SummaryText(6, 0)}));
+    EXPECT_EQ(textfiles::entriesOf(inbox + "/2024"), Six);
 }

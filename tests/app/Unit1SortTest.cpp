@@ -499,30 +499,29 @@ TEST_F(Unit1SortTest, ACopiedFileGoesToTheTrashOnlyOnceItsLogEntriesAreWritten) 
 
 TEST_F(Unit1SortTest, APassActsOnTheFolderTheFieldShowsAndOnItsFilesOnly) {
     // Started from a folder of files with an argument that is no folder: the
-    // list shows the field's folder, and the question counts that folder's files.
-    int rootFiles = 0;
-    for (const SearchEntry& entry : DirectorySearch::find("/", "*.*", 0))
-        rootFiles += (entry.attr & faDirectory) == 0 ? 1 : 0;
+    // list shows the field's folder, the design one, and the question counts
+    // that folder's files. The design folder is the machine's root, which
+    // other programs change and lock: a folder of the test's own stands in.
+    const QString design = root + "/design";
+    ASSERT_TRUE(QDir(root).mkpath("design/sub"));
+    put(design, {"a.jpg", "b.jpg"}, QDate(2024, 3, 7));
+    TForm1::setDesignFolderForTesting(design);
+    const auto designBack = qScopeGuard([] { TForm1::setDesignFolderForTesting({}); });
     const QString launch = root + "/launch";
     ASSERT_TRUE(QDir(root).mkpath("launch"));
-    for (int i = 0; i <= rootFiles; ++i)
-        put(launch, {QString("launched-%1.jpg").arg(i)}, QDate(2024, 3, 7));
+    put(launch, {"launched-1.jpg", "launched-2.jpg", "launched-3.jpg"}, QDate(2024, 3, 7));
     const QString previous = QDir::currentPath();
     QDir::setCurrent(launch);
     const auto back = qScopeGuard([&] { QDir::setCurrent(previous); });
     TForm1& first = start({root + "/missing"});
     first.show();
-    EXPECT_EQ(first.JvFileListBox1->directory(), first.JvDirectoryEdit1->directory());
-    // A pass of another test, anywhere below "/", keeps it busy a moment.
-    for (int tries = 0; tries < 200; ++tries) {
-        boxes.shown.clear();
-        boxes.answer(mrCancel);
-        first.Button1->click();
-        if (boxTexts() != QStringList{BusyFolderText("/")})
-            break;
-        QTest::qWait(50);
-    }
-    EXPECT_EQ(boxTexts(), QStringList{question("ANNEE ", rootFiles, "/")});
+    EXPECT_EQ(first.JvDirectoryEdit1->directory(), design);
+    EXPECT_EQ(first.JvFileListBox1->directory(), design);
+    boxes.shown.clear();
+    boxes.answer(mrCancel);
+    first.Button1->click();
+    EXPECT_EQ(boxTexts(), QStringList{question("ANNEE ", 2, design)});
+    EXPECT_EQ(textfiles::entriesOf(design), (QStringList{"a.jpg", "b.jpg", "sub"}));
     form.reset();
 
     // The list shows another folder holding a file of the same name: the

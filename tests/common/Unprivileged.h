@@ -3,12 +3,18 @@
 // Permission checks do not apply to root. A test that needs a folder to refuse
 // writes runs the operation inside an Unprivileged block: as root, the folders
 // it names are handed to the user "nobody", who becomes the effective user for
-// the block's lifetime; as an ordinary user nothing changes.
+// the block's lifetime; as an ordinary user nothing changes. The block also
+// gives "nobody" a private runtime folder of its own, in place of the test
+// home that is root's, so that the passes it runs keep their lock records
+// there rather than in a folder of the machine.
 
 #include <QByteArray>
+#include <QFile>
 #include <QList>
+#include <QTemporaryDir>
 
 #include <dirent.h>
+#include <memory>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -23,6 +29,13 @@ public:
         }
         for (const QByteArray& root : roots)
             handOver(root);
+        runtime_ = std::make_unique<QTemporaryDir>();
+        if (runtime_->isValid() &&
+            ::chown(QFile::encodeName(runtime_->path()).constData(), kNobody, kNobody) == 0) {
+            hadRuntime_ = qEnvironmentVariableIsSet("XDG_RUNTIME_DIR");
+            runtimeBefore_ = qgetenv("XDG_RUNTIME_DIR");
+            qputenv("XDG_RUNTIME_DIR", QFile::encodeName(runtime_->path()));
+        }
         ok_ = ::setegid(kNobody) == 0 && ::seteuid(kNobody) == 0;
         switched_ = ok_;
     }
@@ -38,6 +51,13 @@ public:
             ::seteuid(0);
             ::setegid(0);
             switched_ = false;
+        }
+        if (runtime_) {
+            if (hadRuntime_)
+                qputenv("XDG_RUNTIME_DIR", runtimeBefore_);
+            else
+                qunsetenv("XDG_RUNTIME_DIR");
+            runtime_.reset();
         }
     }
 
@@ -59,4 +79,7 @@ private:
 
     bool ok_ = false;
     bool switched_ = false;
+    std::unique_ptr<QTemporaryDir> runtime_;
+    bool hadRuntime_ = false;
+    QByteArray runtimeBefore_;
 };

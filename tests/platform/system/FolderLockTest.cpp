@@ -2,13 +2,22 @@
 
 #include "FileSystem.h"
 #include "LockHolder.h"
+#include "OtherUserLocks.h"
 #include "TreeFixture.h"
 #include "Unprivileged.h"
 
+#include <QScopeGuard>
+
 #include <gtest/gtest.h>
 
+#include <csignal>
+
 #include <fcntl.h>
+#include <sched.h>
+#include <sys/file.h>
+#include <sys/mount.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 namespace {
@@ -139,25 +148,89 @@ TEST_F(FolderLockTest, ALockRefusedAboveItsFolderHoldsNothing) {
     EXPECT_TRUE(above.held()) << "and of the folders above it";
 }
 
-TEST_F(FolderLockTest, AFolderAboveThatCannotBeOpenedIsPassedOver) {
+TEST_F(FolderLockTest, AFolderAboveThatTheUserCannotReadStillJoinsTheTree) {
     tree::makeDir(root + "/work/sub");
     tree::makeDir(root + "/work/sub/deep");
-    LockHolder other(at("work/sub"));
-    ASSERT_TRUE(other.held());
     // The working folder can be passed through but not read; the rest is
     // open to all.
     ASSERT_EQ(::chmod(root.constData(), 0755), 0);
     ASSERT_EQ(::chmod((root + "/work").constData(), 0711), 0);
     const QString deep = at("work/sub/deep");
-    {
-        Unprivileged nobody({root + "/work/sub/deep"});
-        if (!nobody.ok())
-            GTEST_SKIP() << "cannot drop root's permissions";
-        ASSERT_LT(::open((root + "/work").constData(), O_RDONLY | O_DIRECTORY), 0);
-        EXPECT_TRUE(FolderLock::take(deep).busy()) << "the folders beyond it are still looked at";
+    Unprivileged nobody({root + "/work/sub/deep"});
+    if (!nobody.ok())
+        GTEST_SKIP() << "cannot drop root's permissions";
+    ASSERT_LT(::open((root + "/work").constData(), O_RDONLY | O_DIRECTORY), 0);
+    for (const char* held : {"work", "work/sub"}) {
+        SCOPED_TRACE(held);
+        LockHolder other(at(held));
+        ASSERT_TRUE(other.held());
+        EXPECT_TRUE(FolderLock::take(deep).busy());
         ASSERT_TRUE(other.kill());
         const FolderLock lock = FolderLock::take(deep);
         EXPECT_TRUE(lock.held());
         EXPECT_FALSE(lock.busy());
     }
+}
+
+TEST_F(FolderLockTest, AnotherUsersLocksOnTheFoldersMakeNothingBusy) {
+    if (::geteuid() != 0)
+        GTEST_SKIP() << "only root can act as another user";
+    // Another user may read the way down to the folder, as on a shared
+    // machine, and lock what it reads: the folder and the folder above it.
+    // The folders above this test's own are the machine's, where any lock may
+    // be taken or refused meanwhile.
+    ASSERT_EQ(::chmod(root.constData(), 0755), 0);
+    for (const int operation : {LOCK_EX, LOCK_SH}) {
+        SCOPED_TRACE(operation == LOCK_EX ? "exclusive" : "shared");
+        OtherUserLocks nobody({{root, operation}, {root + "/work", operation}});
+        ASSERT_TRUE(nobody.held());
+
+        const FolderLock lock = FolderLock::take(folder);
+        EXPECT_TRUE(lock.held());
+        EXPECT_FALSE(lock.busy());
+        EXPECT_TRUE(FolderLock::take(folder).busy())
+            << "the user's own passes are still kept apart";
+    }
+}
+
+TEST_F(FolderLockTest, APassThroughABindMountHoldsTheFolderAndTheFoldersBelowIt) {
+    // Another process sees the folder through a bind mount elsewhere, in a
+    // mount namespace of its own, and holds its lock there.
+    tree::makeDir(root + "/work/sub");
+    tree::TempDir elsewhere;
+    ASSERT_TRUE(elsewhere.isValid());
+    const QByteArray view = FileSystem::encode(elsewhere.path()) + "/view";
+    tree::makeDir(view);
+    int fds[2];
+    ASSERT_EQ(::pipe(fds), 0);
+    const pid_t child = ::fork();
+    if (child == 0) {
+        ::close(fds[0]);
+        const bool mounted =
+            ::unshare(CLONE_NEWNS) == 0 &&
+            ::mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) == 0 &&
+            ::mount((root + "/work").constData(), view.constData(), nullptr, MS_BIND, nullptr) == 0;
+        const FolderLock lock = mounted ? FolderLock::take(FileSystem::decode(view)) : FolderLock();
+        const char held = !mounted ? 's' : lock.held() ? '1' : '0';
+        [[maybe_unused]] const ssize_t n = ::write(fds[1], &held, 1);
+        for (;;)
+            ::pause();
+    }
+    ::close(fds[1]);
+    char held = '0';
+    const bool told = ::read(fds[0], &held, 1) == 1;
+    ::close(fds[0]);
+    const auto end = qScopeGuard([&] {
+        ::kill(child, SIGKILL);
+        ::waitpid(child, nullptr, 0);
+    });
+    ASSERT_TRUE(told);
+    if (held == 's')
+        GTEST_SKIP() << "no mount namespace of its own";
+    ASSERT_EQ(held, '1');
+
+    EXPECT_TRUE(FolderLock::take(folder).busy());
+    EXPECT_TRUE(FolderLock::take(at("work/sub")).busy());
+    // The folders above the mount are those of its own path.
+    EXPECT_TRUE(FolderLock::take(tmp.path()).held());
 }
