@@ -49,8 +49,8 @@ public:
     // The folder `name` of this folder, when it is a folder and not a link.
     FolderHandle openChild(const QString& name) const;
 
-    // The folder above this one, as its ".." leads to it (across a mount, the
-    // folder it is mounted on).
+    // The folder above this one, as its ".." leads to it (from the top of a
+    // mount, the folder that holds the mount point).
     FolderHandle openParent() const;
 
     bool isOpen() const { return fd_ >= 0; }
