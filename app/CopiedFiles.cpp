@@ -15,6 +15,7 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <cstdint>
 #include <ctime>
 #include <utility>
 
@@ -53,15 +54,23 @@ CopiedFiles::CopiedFiles(const QString& WorkingFolder) : logFolder_(LogFolderOf(
         std::clamp(qsizetype(OpenFiles::room()) - kSpareFiles, qsizetype(1), kGatherFiles);
 }
 
-CopiedFiles::Held CopiedFiles::hold(const QString& Source) {
+CopiedFiles::Held CopiedFiles::hold(const QString& Source, int QuietMs) {
     const QByteArray source = FileSystem::encode(Source);
-    auto hold = std::make_shared<SourceHold>(SourceHold::take(source));
+    const std::int64_t quiet = std::int64_t(QuietMs) * 1'000'000;
+    auto hold = std::make_shared<SourceHold>(SourceHold::take(source, quiet));
     if (hold->taken() == SourceHold::Taken::Failed &&
         (hold->error() == EMFILE || hold->error() == ENFILE) && !waiting_.isEmpty()) {
         write();
-        *hold = SourceHold::take(source);
+        *hold = SourceHold::take(source, quiet);
     }
     return {Source, std::move(hold)};
+}
+
+bool CopiedFiles::passOver(const Held& File) {
+    if (!File.hold || File.hold->taken() != SourceHold::Taken::InUse)
+        return false;
+    ++inUse_;
+    return true;
 }
 
 std::optional<QDate> CopiedFiles::lastWriteDay(const Held& File) {

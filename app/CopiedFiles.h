@@ -79,9 +79,15 @@ public:
         std::shared_ptr<SourceHold> hold;
     };
 
-    // Takes hold of the file Source. The files waiting for the trash are held
-    // open: when the system refuses one more, they are written first.
-    Held hold(const QString& Source);
+    // Takes hold of the file Source; with QuietMs, one changed less than that
+    // many milliseconds ago is in use (see SourceHold::take). The files
+    // waiting for the trash are held open: when the system refuses one more,
+    // they are written first.
+    Held hold(const QString& Source, int QuietMs = 0);
+
+    // True when the file could not be held because another program is
+    // writing it: it counts in inUse(), and nothing is made for it.
+    bool passOver(const Held& File);
 
     // The local day on which the held file was last written, in the zone
     // LocalDay last read: the day GetFileDate gives by its path. Nothing

@@ -13,6 +13,8 @@
 #include <optional>
 
 class DropTarget;
+struct FlattenLeft;
+class FolderWalk;
 class ImageList;
 class QAction;
 class QMenu;
@@ -177,20 +179,15 @@ private:
     QPushButton* enterButton() const;
 
     // The flatten's walk (Unit1_Flatten.cpp): moves every file of the tree
-    // under Root into Root, passing over the folder PassedOver.
-    // ExtraireDossier handles the open folder Folder, whose path is Path
-    // (ending with "/", back to its entry value on return; only text for the
-    // status bar, however long it grows), and the folders below it. Both give
-    // false when a stop or the terminate request ended the walk.
-    struct FlattenWalk {
-        const FolderHandle& root;
-        QString rootPath; // ending with "/"
-        QString mask;
-        std::optional<FolderId> passedOver;
-    };
+    // under Root into Root, passing over the folder PassedOver, and notes in
+    // Left each item it had to leave in place, with why. ExtraireDossier
+    // handles Walk's folder in hand (its files; its sub-folders are handed to
+    // Walk). Both give false when a stop or the terminate request ended the
+    // walk.
     bool ExtraireArborescence(const QString& Root, const QString& Mask,
-                              const std::optional<FolderId>& PassedOver);
-    bool ExtraireDossier(QString& Path, const FolderHandle& Folder, const FlattenWalk& Walk);
+                              const std::optional<FolderId>& PassedOver, FlattenLeft& Left);
+    bool ExtraireDossier(FolderWalk& Walk, const FolderHandle& Root, const QString& Mask,
+                         FlattenLeft& Left);
 };
 
 // The main window; set by the first TForm1 made, before its FormCreate runs.

@@ -4,9 +4,9 @@
 // on only when the pass reached its end, moved something or passed over a file
 // that another program was still writing, and showed no box: the mode then
 // goes on sorting new files as they arrive, and a file in use once its writer
-// has closed it. It ends by itself after a run that found nothing to move (the
-// files left in place would bring it back every six seconds) or that had
-// something to tell.
+// has closed it and left it alone for a tick (see RangerFichiers). It ends by
+// itself after a run that found nothing to move (the files left in place
+// would bring it back every six seconds) or that had something to tell.
 #include "Unit1.h"
 
 #include "MessageDialog.h"

@@ -2,10 +2,12 @@
 //
 // Files move only by rename within one file system, never over another file:
 // a file that cannot be renamed into the root (a name already there, another
-// file system, no permission) stays where it is. Nothing is deleted, and the
-// emptied folders stay. Hidden folders and links to folders are never entered,
-// nor the working folder's own log folder, whose logs are no files of the
-// user's. Each folder is opened from its parent, so files lie at any depth.
+// file system, no permission) stays where it is, and so do the files of a
+// folder that cannot be opened: the summary lists each with why. Nothing is
+// deleted, and the emptied folders stay. Hidden folders and links to folders
+// are never entered, nor the working folder's own log folder, whose logs are
+// no files of the user's. The walk (FolderWalk) opens each folder from its
+// parent and keeps two open, so files lie at any depth.
 #include "Unit1.h"
 
 #include "AppControl.h"
@@ -13,6 +15,7 @@
 #include "FlattenRules.h"
 #include "FolderHandle.h"
 #include "FolderRules.h"
+#include "FolderWalk.h"
 #include "MessageDialog.h"
 #include "PathText.h"
 #include "RepaintPacer.h"
@@ -23,6 +26,8 @@
 #include <QAction>
 #include <QElapsedTimer>
 #include <QScopeGuard>
+
+#include <cerrno>
 
 namespace {
 
@@ -75,13 +80,17 @@ void TForm1::DeSortivaneExecute(QObject*) {
     Gauge1->setMinValue(0);
     Gauge1->setProgress(0);
     Gauge1->show();
-    ExtraireArborescence(root, AllNames, logs);
+    FlattenLeft left;
+    ExtraireArborescence(root, AllNames, logs, left);
     Gauge1->setProgress(Gauge1->maxValue());
     // Closed during the walk: no box and no file manager for a program that
     // is ending.
     if (AppControl::terminated())
         return;
-    ShowInformation(FlattenSummary(JvStatusBar1->tag(), root), mtInformation);
+    if (left.count == 0)
+        ShowInformation(FlattenSummary(JvStatusBar1->tag(), root), mtInformation);
+    else
+        ShowTypedMessage(FlattenSummary(JvStatusBar1->tag(), root, left), mtWarning);
     PageControl_Range->setCurrentIndex(0);
     PageControl_Fichiers->setCurrentIndex(0);
     JvFileListBox1->reread();
@@ -89,21 +98,28 @@ void TForm1::DeSortivaneExecute(QObject*) {
 }
 
 bool TForm1::ExtraireArborescence(const QString& Root, const QString& Mask,
-                                  const std::optional<FolderId>& PassedOver) {
+                                  const std::optional<FolderId>& PassedOver, FlattenLeft& Left) {
     Flag_Stop = false;
     AppControl::setCursor(crHourGlass);
     const auto cursor = qScopeGuard([] { AppControl::setCursor(crDefault); });
     const FolderHandle root = FolderHandle::open(Root);
-    const FlattenWalk walk{root, PathText::withTrailingSlash(Root), Mask, PassedOver};
-    QString path = walk.rootPath;
-    return ExtraireDossier(path, root, walk);
+    FolderWalk walk(root, PassedOver);
+    while (walk.next()) {
+        if (!walk.folder().isOpen())
+            NoteFlattenLeft(Left, walk.path().isEmpty() ? Root : walk.path(), walk.error());
+        if (!ExtraireDossier(walk, root, Mask, Left))
+            return false;
+    }
+    return true;
 }
 
-bool TForm1::ExtraireDossier(QString& Path, const FolderHandle& Folder, const FlattenWalk& Walk) {
-    const qsizetype length = Path.size();
+bool TForm1::ExtraireDossier(FolderWalk& Walk, const FolderHandle& Root, const QString& Mask,
+                             FlattenLeft& Left) {
     Flag_Stop = false;
-
-    const QString folder = PathText::withoutTrailingSlash(Path.mid(Walk.rootPath.size()));
+    const FolderHandle& Folder = Walk.folder();
+    // Only text for the status bar and the summary, however long it grows.
+    const QString& folder = Walk.path();
+    const QString prefix = folder.isEmpty() ? folder : folder + QLatin1Char('/');
     // The search hands over a finished list, so files can leave the folder
     // while it is gone through.
     // The status and the gauge follow at the pace of the screen: a text built
@@ -121,7 +137,7 @@ bool TForm1::ExtraireDossier(QString& Path, const FolderHandle& Folder, const Fl
         unshown = nullptr;
         sinceShown.start();
     };
-    const QList<SearchEntry> entries = Folder.find(Walk.mask, faAnyFile);
+    const QList<SearchEntry> entries = Folder.find(Mask, faAnyFile);
     for (const SearchEntry& entry : entries) {
         // Folders, "." and "..", links to folders and dangling links stay.
         if (!IsFile(Folder, entry.name))
@@ -132,9 +148,13 @@ bool TForm1::ExtraireDossier(QString& Path, const FolderHandle& Folder, const Fl
             unshown = &entry.name;
             unshownCount = moved;
         }
-        if (MoveFileTo(Folder, entry.name, Walk.root)) {
+        int error = 0;
+        if (MoveFileTo(Folder, entry.name, Root, &error)) {
             JvStatusBar1->setTag(++moved);
             ++unshownMoved;
+        } else if (error != ENOENT) {
+            // One gone since the folder was listed has not stayed.
+            NoteFlattenLeft(Left, prefix + entry.name, error);
         }
     }
     if (unshown)
@@ -142,17 +162,8 @@ bool TForm1::ExtraireDossier(QString& Path, const FolderHandle& Folder, const Fl
     Gauge1->addProgress(std::exchange(unshownMoved, 0));
 
     AppControl::processMessages();
-    bool carryOn = !Flag_Stop && !AppControl::terminated();
-
-    for (const SearchEntry& entry : Folder.find(AllNames, faDirectory)) {
-        if (!carryOn)
-            break;
-        const std::optional<FolderHandle> sub = OpenSubFolder(Folder, entry, Walk.passedOver);
-        if (!sub)
-            continue;
-        Path += entry.name + QLatin1Char('/');
-        carryOn = ExtraireDossier(Path, *sub, Walk);
-        Path.truncate(length);
-    }
+    const bool carryOn = !Flag_Stop && !AppControl::terminated();
+    if (carryOn)
+        Walk.enter(SubFoldersToEnter(Folder.find(AllNames, faDirectory)));
     return carryOn;
 }

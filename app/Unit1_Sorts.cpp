@@ -226,10 +226,19 @@ SortPassOutcome TForm1::RangerFichiers() {
             ++passedOver;
             continue;
         }
+        // In the automatic mode a file changed within the last tick is still
+        // being written: one opened, appended to and closed again and again
+        // would otherwise be copied at every tick, and each copy thrown away.
+        const int quietMs = chk_AUTO->isChecked() ? Timer1->interval() : 0;
         // Dated by the bytes its copy reads; a file that could not be held, by
         // its path, as its copy will tell why. A file passed over is let go at
         // once, and before a box ends the pass: a writer waits while it is held.
-        CopiedFiles::Held source = copied.hold(fullPath);
+        CopiedFiles::Held source = copied.hold(fullPath, quietMs);
+        // In use: a later sort takes it, and nothing is made for it meanwhile.
+        if (copied.passOver(source)) {
+            ++passedOver;
+            continue;
+        }
         const std::optional<QDate> heldDay = CopiedFiles::lastWriteDay(source);
         const QDate date = heldDay ? *heldDay : GetFileDate(fullPath);
         const SortTarget target = TargetOf(Criteria(), name, date);

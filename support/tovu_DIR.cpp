@@ -3,6 +3,7 @@
 #include "AppControl.h"
 #include "DirectorySearch.h"
 #include "FileSystem.h"
+#include "FolderWalk.h"
 #include "MessageDialog.h"
 
 namespace {
@@ -70,37 +71,30 @@ bool CountTreeMatches(const QString& Folder, const QString& Mask, int& Count,
 
 bool CountLevelMatches(const FolderHandle& Folder, const QString& Mask, int& Count,
                        const std::optional<FolderId>& PassedOver) {
-    // One listing tells both the files and the folders to go down into,
-    // which a search for folders would not list: hidden ones.
-    const QList<SearchEntry> entries = Folder.find(QStringLiteral("*.*"), faAnyFile);
-    for (const SearchEntry& entry : entries) {
-        if (!HasAllFlags(entry.attr, faDirectory) && DirectorySearch::maskMatches(entry.name, Mask))
-            ++Count;
+    FolderWalk walk(Folder, PassedOver);
+    while (walk.next()) {
+        // One listing tells both the files and the folders to go down into.
+        const QList<SearchEntry> entries = walk.folder().find(QStringLiteral("*.*"), faAnyFile);
+        for (const SearchEntry& entry : entries) {
+            if (!HasAllFlags(entry.attr, faDirectory) &&
+                DirectorySearch::maskMatches(entry.name, Mask))
+                ++Count;
+        }
+        AppControl::processMessages();
+        if (AppControl::terminated())
+            return false;
+        walk.enter(SubFoldersToEnter(entries));
     }
-    AppControl::processMessages();
-    if (AppControl::terminated())
-        return false;
-
-    bool result = true;
-    for (const SearchEntry& entry : entries) {
-        if (!result)
-            break;
-        if (HasAllFlags(entry.attr, faHidden))
-            continue;
-        if (const std::optional<FolderHandle> sub = OpenSubFolder(Folder, entry, PassedOver))
-            result = CountLevelMatches(*sub, Mask, Count, PassedOver);
-    }
-    return result;
+    return true;
 }
 
-std::optional<FolderHandle> OpenSubFolder(const FolderHandle& Folder, const SearchEntry& Entry,
-                                          const std::optional<FolderId>& PassedOver) {
-    // A link may lead back up the tree or out of it: it is never entered.
-    if (!HasAllFlags(Entry.attr, faDirectory) || Entry.link || Entry.name == QLatin1String(".") ||
-        Entry.name == QLatin1String(".."))
-        return std::nullopt;
-    FolderHandle sub = Folder.openChild(Entry.name);
-    if (PassedOver && sub.id() == *PassedOver)
-        return std::nullopt;
-    return sub;
+QStringList SubFoldersToEnter(const QList<SearchEntry>& Entries) {
+    QStringList names;
+    for (const SearchEntry& entry : Entries) {
+        // A link may lead back up the tree or out of it: it is never entered.
+        if (HasAllFlags(entry.attr, faDirectory) && !HasAllFlags(entry.attr, faHidden) &&
+            !entry.link && entry.name != QLatin1String(".") && entry.name != QLatin1String(".."))
+            names << entry.name;
+    }
+    return names;
 }

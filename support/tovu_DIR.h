@@ -3,6 +3,7 @@
 #include "FolderHandle.h"
 
 #include <QString>
+#include <QStringList>
 
 #include <optional>
 
@@ -28,22 +29,20 @@ bool IsFile(const FolderHandle& Folder, const QString& Name);
 bool HasAllFlags(int Value, int Flags);
 
 // Adds to Count the files matching Mask in the tree under Folder (given with
-// its final "/"), at any depth: each folder is opened from its parent. Hidden
-// folders, symbolic links to folders and the folder PassedOver are not entered.
+// its final "/"), at any depth (see FolderWalk): each folder is opened from
+// its parent. Hidden folders, symbolic links to folders and the folder
+// PassedOver are not entered; a folder that cannot be opened counts nothing.
 // Shows the hourglass meanwhile and pumps the event queue once per folder; false
 // when the application's terminate request cut the count short.
 bool CountTreeMatches(const QString& Folder, const QString& Mask, int& Count,
                       const std::optional<FolderId>& PassedOver = std::nullopt);
 
-// One level of CountTreeMatches: counts the open folder Folder's files, then
-// the folders below.
+// CountTreeMatches for the tree under the open folder Folder, without the
+// hourglass.
 bool CountLevelMatches(const FolderHandle& Folder, const QString& Mask, int& Count,
                        const std::optional<FolderId>& PassedOver = std::nullopt);
 
-// The sub-folder of Folder that a search yielded as Entry, opened, when the
-// count and the flatten enter it: a folder, neither "." nor "..", nor a link,
-// nor the folder PassedOver. Nothing for a folder that is not entered; a
-// handle that is not open for one entered that cannot be opened (no access,
-// gone meanwhile), whose level then finds nothing.
-std::optional<FolderHandle> OpenSubFolder(const FolderHandle& Folder, const SearchEntry& Entry,
-                                          const std::optional<FolderId>& PassedOver);
+// The names of the sub-folders among a folder's Entries that the count and the
+// flatten enter (see FolderWalk::enter): folders, neither "." nor "..", nor
+// hidden, nor links.
+QStringList SubFoldersToEnter(const QList<SearchEntry>& Entries);

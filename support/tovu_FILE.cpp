@@ -33,12 +33,16 @@ bool MoveFileTo(const QString& Source, const QString& Target) {
 }
 
 bool MoveFileTo(const FolderHandle& SourceFolder, const QString& Name,
-                const FolderHandle& TargetFolder) {
+                const FolderHandle& TargetFolder, int* Error) {
     const int error = SourceFolder.renameNoReplace(Name, TargetFolder, Name);
     if (error == 0)
         return true;
     const std::optional<FolderId> folder = SourceFolder.id();
-    return error == EEXIST && folder && folder == TargetFolder.id();
+    if (error == EEXIST && folder && folder == TargetFolder.id())
+        return true;
+    if (Error)
+        *Error = error;
+    return false;
 }
 
 bool MoveFileViaShell(const QString& Source, const QString& Target) {

@@ -23,9 +23,10 @@ bool MoveFileTo(const QString& Source, const QString& Target);
 
 // The same for the entry Name of the open folder SourceFolder, moved under its
 // own name into the open folder TargetFolder: the same folder leaves the file
-// alone and gives true.
+// alone and gives true. A failure puts its errno value in *Error when given
+// (EEXIST: the name is taken in TargetFolder).
 bool MoveFileTo(const FolderHandle& SourceFolder, const QString& Name,
-                const FolderHandle& TargetFolder);
+                const FolderHandle& TargetFolder, int* Error = nullptr);
 
 // Moves the file or folder Source to the path Target with the program's own
 // windows: a question when a folder of that name exists, error boxes, and a

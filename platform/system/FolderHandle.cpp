@@ -25,29 +25,46 @@ FolderHandle::~FolderHandle() {
         ::close(fd_);
 }
 
-FolderHandle::FolderHandle(FolderHandle&& other) noexcept : fd_(std::exchange(other.fd_, -1)) {}
+FolderHandle::FolderHandle(FolderHandle&& other) noexcept
+    : fd_(std::exchange(other.fd_, -1)), error_(std::exchange(other.error_, EBADF)) {}
 
 FolderHandle& FolderHandle::operator=(FolderHandle&& other) noexcept {
     if (this != &other) {
         if (fd_ >= 0)
             ::close(fd_);
         fd_ = std::exchange(other.fd_, -1);
+        error_ = std::exchange(other.error_, EBADF);
     }
     return *this;
 }
 
+FolderHandle FolderHandle::opened(int fd) {
+    FolderHandle handle;
+    handle.fd_ = fd;
+    handle.error_ = fd >= 0 ? 0 : errno;
+    return handle;
+}
+
 FolderHandle FolderHandle::open(const QString& path) {
-    if (path.isEmpty())
-        return {};
-    return FolderHandle(
-        ::open(FileSystem::encode(path).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+    if (path.isEmpty()) {
+        FolderHandle none;
+        none.error_ = ENOENT;
+        return none;
+    }
+    return opened(::open(FileSystem::encode(path).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
 }
 
 FolderHandle FolderHandle::openChild(const QString& name) const {
     if (fd_ < 0 || name.isEmpty())
         return {};
-    return FolderHandle(::openat(fd_, FileSystem::encode(name).constData(),
-                                 O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
+    return opened(::openat(fd_, FileSystem::encode(name).constData(),
+                           O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
+}
+
+FolderHandle FolderHandle::openParent() const {
+    if (fd_ < 0)
+        return {};
+    return opened(::openat(fd_, "..", O_RDONLY | O_DIRECTORY | O_CLOEXEC));
 }
 
 std::optional<FolderId> FolderHandle::id() const {

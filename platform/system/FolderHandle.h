@@ -6,6 +6,7 @@
 #include <QString>
 #include <QtGlobal>
 
+#include <cerrno>
 #include <cstdint>
 #include <optional>
 
@@ -25,7 +26,8 @@ struct EntryLook {
 // An open folder, through which the folders below it are reached at any
 // depth: each is opened from its parent, so no path beyond the system's limit
 // (PATH_MAX) is ever handed to the system. Each handle holds one descriptor
-// for as long as it lives, so a walk holds one per level of its descent.
+// for as long as it lives; a walk that must reach any depth goes by FolderWalk,
+// which keeps two open.
 //
 // Entries are listed, and their attributes told, by DirectorySearch's rules.
 // A child is opened only when it is a folder itself, never through a link,
@@ -47,7 +49,13 @@ public:
     // The folder `name` of this folder, when it is a folder and not a link.
     FolderHandle openChild(const QString& name) const;
 
+    // The folder above this one, as its ".." leads to it (from the top of a
+    // mount, the folder that holds the mount point).
+    FolderHandle openParent() const;
+
     bool isOpen() const { return fd_ >= 0; }
+    // Why the folder could not be opened, as an errno value; 0 when open.
+    int error() const { return error_; }
 
     // What this folder is, or nothing when it is not open.
     std::optional<FolderId> id() const;
@@ -73,7 +81,9 @@ public:
     int renameNoReplace(const QString& name, const FolderHandle& to, const QString& newName) const;
 
 private:
-    explicit FolderHandle(int fd) : fd_(fd) {}
+    // Takes the result of an open: a descriptor, or -1 with errno set.
+    static FolderHandle opened(int fd);
 
     int fd_ = -1;
+    int error_ = EBADF;
 };

@@ -135,14 +135,14 @@ void prepareProcess() {
     }
 }
 
-bool changedJustNow(const FileCheck::State& state) {
+bool changedWithin(const FileCheck::State& state, std::int64_t quietNanoseconds) {
     struct timespec now {};
     ::clock_gettime(CLOCK_REALTIME, &now);
     const std::int64_t age = (std::int64_t(now.tv_sec) - state.changedSeconds) * 1'000'000'000 +
                              (std::int64_t(now.tv_nsec) - state.changedNanoseconds);
     // A change time ahead of the clock (another machine's, on a network
     // share) counts as just now.
-    return age < kQuietNanoseconds;
+    return age < quietNanoseconds;
 }
 
 } // namespace
@@ -152,7 +152,7 @@ void SourceHold::prepare() {
     std::call_once(prepared, prepareProcess);
 }
 
-SourceHold SourceHold::take(const QByteArray& path) {
+SourceHold SourceHold::take(const QByteArray& path, std::int64_t quietNanoseconds) {
     prepare();
 
     SourceHold hold;
@@ -190,7 +190,9 @@ SourceHold SourceHold::take(const QByteArray& path) {
     const bool leaseSeesAll =
         hold.leased_ && S_ISREG(st.st_mode) && pinSeesEveryOpen(hold.fd_, st.st_dev, hold.pinned_);
     hold.seesAll_ = leaseSeesAll;
-    if (S_ISREG(st.st_mode) && !leaseSeesAll && changedJustNow(hold.state_)) {
+    const std::int64_t quiet =
+        leaseSeesAll ? quietNanoseconds : std::max(quietNanoseconds, kQuietNanoseconds);
+    if (S_ISREG(st.st_mode) && quiet > 0 && changedWithin(hold.state_, quiet)) {
         hold.taken_ = Taken::InUse;
         hold.release();
         return hold;

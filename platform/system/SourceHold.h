@@ -37,6 +37,12 @@
 //   change time is less than ten seconds old as it is taken, and its state is
 //   the only guard against an unseen writer from then on: one idle longer goes
 //   unseen.
+// - A caller that comes back on its own every few seconds (the automatic
+//   mode) may ask for a quiet time of its own: a file changed less than that
+//   long ago is in use wherever it lies, lease or not. A writer that opens,
+//   appends and closes the file again and again leaves it unopened between
+//   two writes, when the lease is granted; each copy would begin, and be
+//   broken by the next write.
 // - state() is the file as its descriptor shows it once held; the copy reads
 //   those bytes, and the file may leave its place only while look() finds its
 //   path naming it still in that state, the lease unbroken.
@@ -57,7 +63,8 @@ public:
         Failed // any other refusal: error() tells which
     };
 
-    static SourceHold take(const QByteArray& path);
+    // `quietNanoseconds`: the caller's own quiet time (see above); 0 for none.
+    static SourceHold take(const QByteArray& path, std::int64_t quietNanoseconds = 0);
 
     // Readies the process for holds once (see SourceHold.cpp), the room for
     // open files among it; take() does so first.

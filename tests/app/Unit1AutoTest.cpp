@@ -2,16 +2,22 @@
 
 #include "AppControl.h"
 #include "FileSystem.h"
+#include "FileTransfer.h"
 #include "OtherWriter.h"
 #include "QtPrinters.h"
+#include "SeamGuard.h"
 #include "TreeFixture.h"
 
 #include <QAction>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QTest>
+#include <QThread>
 #include <QTimer>
 
 #include <functional>
+
+#include <fcntl.h>
 
 namespace {
 
@@ -55,7 +61,16 @@ protected:
         }
     }
 
-    static void tick(TForm1& window) { window.Timer1Timer(window.Timer1); }
+    // A tick once the files dropped last have been left alone for a whole
+    // tick (a file changed within the last tick is still being written), the
+    // tick shortened so that the tests wait little.
+    static constexpr int kTickMs = 100;
+    static void tick(TForm1& window) {
+        if (window.Timer1->interval() > kTickMs)
+            window.Timer1->setInterval(kTickMs);
+        QThread::msleep(kTickMs);
+        window.Timer1Timer(window.Timer1);
+    }
 
     QStringList sorted() const { return textfiles::entriesOf(inbox + "/2024"); }
 };
@@ -80,7 +95,7 @@ TEST_F(Unit1AutoTest, FiveFilesAreSortedAtTheNextTickWithoutAWordAndTheModeGoesO
     ASSERT_TRUE(QDir(inbox).mkpath("sub"));
     TForm1& window = startInAutomaticMode();
     EXPECT_EQ(window.Timer1->interval(), 6000);
-    tick(window);
+    window.Timer1Timer(window.Timer1);
     EXPECT_TRUE(sorted().isEmpty()) << "four files and a sub-folder: nothing";
     EXPECT_EQ(mode(window), On);
 
@@ -206,8 +221,10 @@ TEST_F(Unit1AutoTest, ASwitchMadeDuringARunStands) {
     EXPECT_TRUE(boxes.shown.isEmpty());
 
     // Switched on during a sort started with the button, which asked its
-    // question and was then stopped.
+    // question and was then stopped. Its files were left alone for a tick:
+    // the mode, once on, takes them as a tick would.
     drop({"6", "7"});
+    QThread::msleep(kTickMs);
     window.JvFileListBox1->reread();
     window.chk_Dialogs->setChecked(true);
     QTimer::singleShot(0, &window, [&] {
@@ -243,6 +260,56 @@ TEST_F(Unit1AutoTest, AFileInUseIsSortedByTheTickAfterItsWriterClosesIt) {
     EXPECT_EQ(sorted(), QStringList{"movie.mp4"});
     EXPECT_EQ(tree::readAll(FileSystem::encode(inbox + "/2024/movie.mp4")).size(), 128 << 10);
     EXPECT_FALSE(tree::exists(movie));
+    EXPECT_EQ(mode(window), On);
+    EXPECT_TRUE(boxes.shown.isEmpty());
+}
+
+TEST_F(Unit1AutoTest, AFileWrittenWithinTheLastTickIsNeitherCopiedNorHeldUntilLeftAlone) {
+    // Another program opens, appends to and closes the file every tenth of a
+    // second: between two writes nobody has it open, and a lease is granted.
+    drop({"sortivanepardate1", "sortivanepardate2", "sortivanepardate3", "sortivanepardate4"});
+    const QByteArray capture = FileSystem::encode(inbox + "/capture.log");
+    const QByteArray chunk(4096, 'c');
+    // Each copy begins with the file it fills; the count of those tells
+    // whether any byte was about to be written.
+    int copiesBegun = 0;
+    const SeamGuard unnamed(&FileTransfer::setUnnamedOpen, [&](const QByteArray& folder) {
+        ++copiesBegun;
+        return ::open(folder.constData(), O_TMPFILE | O_WRONLY | O_CLOEXEC, 0600);
+    });
+    TForm1& window = startInAutomaticMode();
+    // A shorter tick keeps the test short; the quiet time follows it.
+    constexpr int kWriterTickMs = 600;
+    window.Timer1->setInterval(kWriterTickMs);
+    OtherWriter writer = OtherWriter::appendingEvery(capture, chunk, 100);
+    const QStringList before = textfiles::entriesOf(inbox);
+
+    for (int i = 0; i < 6; ++i) {
+        QThread::msleep(kWriterTickMs / 3);
+        window.Timer1Timer(window.Timer1);
+        EXPECT_EQ(copiesBegun, 0) << "tick " << i;
+        EXPECT_EQ(textfiles::entriesOf(inbox), before) << "tick " << i << ": no target, no copy";
+        EXPECT_EQ(mode(window), On) << "the mode waits for the file";
+    }
+    writer.close();
+    const qint64 written = tree::readAll(capture).size();
+    ASSERT_GE(written, 6 * chunk.size());
+
+    // Left alone for a tick, it is sorted whole by the next.
+    const QString year = QString::number(
+        QDateTime::fromMSecsSinceEpoch(*FileSystem::lastWriteMSecs(capture)).date().year());
+    const QByteArray sortedCapture = FileSystem::encode(inbox + "/" + year + "/capture.log");
+    QElapsedTimer waited;
+    waited.start();
+    while (!tree::exists(sortedCapture) && waited.elapsed() < 5 * kWriterTickMs) {
+        QThread::msleep(kWriterTickMs / 3);
+        window.Timer1Timer(window.Timer1);
+    }
+    ASSERT_TRUE(tree::exists(sortedCapture)) << "never sorted";
+    EXPECT_GE(waited.elapsed(), kWriterTickMs / 2) << "not before it was left alone";
+    EXPECT_EQ(tree::readAll(sortedCapture).size(), written);
+    EXPECT_FALSE(tree::exists(capture));
+    EXPECT_EQ(copiesBegun, 1);
     EXPECT_EQ(mode(window), On);
     EXPECT_TRUE(boxes.shown.isEmpty());
 }

@@ -5,12 +5,15 @@
 #include "FileSystem.h"
 #include "FlattenRules.h"
 #include "FolderRules.h"
+#include "OpenFilesLimit.h"
 #include "TreeFixture.h"
+#include "Unprivileged.h"
 
 #include <QAction>
 #include <QTimer>
 
 #include <algorithm>
+#include <cerrno>
 #include <climits>
 #include <functional>
 #include <map>
@@ -120,6 +123,23 @@ TEST(FlattenRules, TextsAreThoseOfTheWindow) {
     const QString stray = FileSystem::decode("caf\x82");
     EXPECT_EQ(FlattenStatusText(1, stray, stray + ".txt"), "1 - [caf\uFFFD]=>caf\uFFFD.txt");
     EXPECT_TRUE(FlattenQuestion(1, stray).endsWith("caf\uFFFD"));
+}
+
+TEST(FlattenRules, TheSummaryListsWhatStayedUpToTwentyAndCountsTheRest) {
+    FlattenLeft left;
+    NoteFlattenLeft(left, "a/x.txt", EEXIST);
+    NoteFlattenLeft(left, "b/%1.txt", EACCES);
+    EXPECT_EQ(
+        FlattenSummary(3, "/r", left),
+        "3 fichiers présents ou déplacés dans /r\r\n\r\nCes éléments sont restés en place :"
+        "\r\n\r\n\"a/x.txt\" : son nom est déjà pris dans le dossier racine\r\n\"b/%1.txt\" : " +
+            FileSystem::reason(EACCES));
+    for (int i = 0; i < 25; ++i)
+        NoteFlattenLeft(left, QString("c/%1").arg(i), ENOSPC);
+    const QStringList lines = FlattenSummary(3, "/r", left).split("\r\n");
+    EXPECT_EQ(lines.size(), 4 + FlattenListed + 1);
+    EXPECT_EQ(lines.value(4 + FlattenListed - 1), "\"c/17\" : " + FileSystem::reason(ENOSPC));
+    EXPECT_EQ(lines.last(), "... et 7 autres");
 }
 
 TEST_F(FlattenTest, CancelCountsTheTreeAndChangesNothing) {
@@ -239,7 +259,20 @@ TEST_F(FlattenTest, ANameAlreadyInTheRootKeepsTheLaterFilesWhereTheyAre) {
     EXPECT_TRUE(tree::exists(at("IMG_0001.JPG")));
     ASSERT_EQ(boxes.shown.size(), 2);
     EXPECT_EQ(boxes.shown[0].text, question(5, "tree"));
-    EXPECT_EQ(boxes.shown[1].text, summary(2, tree)) << "a file that stayed is not counted";
+    const QString head = QStringLiteral("2 fichiers présents ou déplacés dans %1\r\n\r\n"
+                                        "Ces éléments sont restés en place :\r\n\r\n")
+                             .arg(tree);
+    ASSERT_TRUE(boxes.shown[1].text.startsWith(head)) << "a file that stayed is not counted";
+    QStringList left = boxes.shown[1].text.mid(head.size()).split("\r\n");
+    left.sort();
+    QStringList expected;
+    const QByteArray first = tree::readAll(at("IMG_0001.JPG"));
+    for (const QByteArray stayed :
+         {"w/keep.txt", "x/IMG_0001.JPG", "y/IMG_0001.JPG", "z/IMG_0001.JPG"}) {
+        if (stayed != first)
+            expected << "\"" + stayed + "\" : son nom est déjà pris dans le dossier racine";
+    }
+    EXPECT_EQ(left, expected);
 }
 
 TEST_F(FlattenTest, FilesDeeperThanAPathCanNameAreCountedAndMoved) {
@@ -496,4 +529,77 @@ TEST_F(FlattenTest, AClosedWindowEndsTheRunAndSavesOnce) {
         EXPECT_TRUE(window->Gauge1->isHidden());
         EXPECT_EQ(AppControl::cursor(), crDefault);
     }
+}
+
+TEST_F(FlattenTest, TheSummaryListsWhatStayedWithItsReasonAndNoLongerCallsTheFoldersEmpty) {
+    // Run as an ordinary user: a name taken in the root, a folder that may
+    // not be changed, and one that may not even be opened.
+    make({"x.txt", "s1/", "s1/x.txt", "s2/", "s2/y.txt", "s3/", "s3/ok.txt", "s4/", "s4/z.txt"});
+    TForm1& f = startOnTree();
+    ASSERT_EQ(::chmod(FileSystem::encode(root).constData(), 0711), 0);
+    {
+        Unprivileged user({treeBytes});
+        if (!user.ok())
+            GTEST_SKIP() << "cannot drop privileges";
+        ASSERT_EQ(::chmod(at("s2").constData(), 0555), 0);
+        ASSERT_EQ(::chmod(at("s4").constData(), 0), 0);
+        flatten(f);
+        ::chmod(at("s2").constData(), 0755);
+        ::chmod(at("s4").constData(), 0755);
+    }
+
+    EXPECT_EQ(filesIn(""), Names({"x.txt", "ok.txt"}));
+    EXPECT_EQ(tree::readAll(at("x.txt")), "x.txt");
+    EXPECT_EQ(filesIn("s1"), Names({"x.txt"}));
+    EXPECT_EQ(filesIn("s2"), Names({"y.txt"}));
+    EXPECT_EQ(filesIn("s4"), Names({"z.txt"}));
+    ASSERT_EQ(boxes.shown.size(), 2);
+    EXPECT_EQ(boxes.shown[0].text, question(4, "tree")) << "the closed folder cannot be counted";
+    const QString head = QStringLiteral("2 fichiers présents ou déplacés dans %1\r\n\r\n"
+                                        "Ces éléments sont restés en place :\r\n\r\n")
+                             .arg(tree);
+    const QString text = boxes.shown[1].text;
+    ASSERT_TRUE(text.startsWith(head)) << text.toStdString();
+    QStringList left = text.mid(head.size()).split("\r\n");
+    left.sort();
+    EXPECT_EQ(left, (QStringList{"\"s1/x.txt\" : son nom est déjà pris dans le dossier racine",
+                                 "\"s2/y.txt\" : " + FileSystem::reason(EACCES),
+                                 "\"s4\" : " + FileSystem::reason(EACCES)}));
+    EXPECT_EQ(boxes.shown[1].type, mtWarning);
+    EXPECT_EQ(f.JvStatusBar1->tag(), 2);
+    EXPECT_EQ(shell.opened, QStringList{tree});
+}
+
+TEST_F(FlattenTest, AChainDeeperThanTheLimitOfOpenFilesIsCountedAndMovedToItsLastFile) {
+    // 1,500 levels, each opened from the one above, under the usual desktop
+    // limit of 1,024 open files.
+    constexpr int kLevels = 1500;
+    make({"top.txt"});
+    int folder = ::open(treeBytes.constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    ASSERT_GE(folder, 0);
+    for (int level = 0; level < kLevels; ++level) {
+        ASSERT_EQ(::mkdirat(folder, "d", 0755), 0) << level;
+        const int next = ::openat(folder, "d", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+        ::close(folder);
+        folder = next;
+        ASSERT_GE(folder, 0) << level;
+        if (level == kLevels / 2 || level == kLevels - 1) {
+            const QByteArray file = "level" + QByteArray::number(level + 1) + ".txt";
+            const int fd = ::openat(folder, file.constData(), O_WRONLY | O_CREAT | O_CLOEXEC, 0644);
+            ASSERT_GE(fd, 0) << level;
+            ::close(fd);
+        }
+    }
+    ::close(folder);
+    TForm1& f = startOnTree();
+    {
+        const OpenFilesLimit limit(1024);
+        flatten(f);
+    }
+
+    EXPECT_EQ(filesIn(""), Names({"top.txt", "level751.txt", "level1500.txt"}));
+    ASSERT_EQ(boxes.shown.size(), 2);
+    EXPECT_EQ(boxes.shown[0].text, question(3, "tree"));
+    EXPECT_EQ(boxes.shown[1].text, summary(3, tree));
+    EXPECT_TRUE(f.JvStatusBar1->panelText(0).endsWith("]=>level1500.txt"));
 }

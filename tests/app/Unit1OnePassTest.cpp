@@ -13,6 +13,7 @@
 
 #include <QAction>
 #include <QTest>
+#include <QThread>
 #include <QTimer>
 
 #include <functional>
@@ -257,6 +258,10 @@ TEST_F(Unit1OnePassTest, ATickThatFindsTheTreeBusyDoesNothingAndTheModeStaysOn) 
         EXPECT_TRUE(window.JvLED1->active());
 
         ASSERT_TRUE(other.kill());
+        // The files were just written: a tick takes them once left alone for
+        // a whole tick, shortened here.
+        window.Timer1->setInterval(100);
+        QThread::msleep(100);
         window.Timer1Timer(window.Timer1);
         EXPECT_TRUE(boxes.shown.isEmpty()) << boxTexts().join(" | ").toStdString();
         EXPECT_EQ(textfiles::entriesOf(folder + "/2024"), Six);

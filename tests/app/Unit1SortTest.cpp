@@ -21,6 +21,7 @@
 #include <QFile>
 #include <QScopeGuard>
 #include <QTest>
+#include <QThread>
 #include <QTimer>
 
 #include <functional>
@@ -319,6 +320,9 @@ TEST_F(Unit1SortTest, AutomaticModeAndSilentModeAskNothing) {
     TForm1& window = startOn(inbox);
     put(inbox, {"x.jpg"}, QDate(2024, 3, 7));
     window.chk_AUTO->setChecked(true);
+    // The mode takes a file once left alone for a tick, shortened here.
+    window.Timer1->setInterval(100);
+    QThread::msleep(100);
     window.Button1->click();
     EXPECT_TRUE(boxes.shown.isEmpty());
     EXPECT_TRUE(shell.opened.isEmpty()) << "the automatic mode opens no window";

@@ -15,6 +15,7 @@
 #include <cstring>
 #include <ctime>
 #include <fcntl.h>
+#include <poll.h>
 #include <sys/wait.h>
 #include <unistd.h>
 #include <utility>
@@ -84,6 +85,35 @@ public:
             ::_exit(0);
         });
         writer.awaitWaitingOnALease();
+        return writer;
+    }
+
+    // Another program that opens `path` (creating it), appends `bytes` and
+    // closes it again, every `everyMs` milliseconds, as a logger or a capture
+    // does, until close(); returns once its first write is done. Between two
+    // writes the file is open nowhere, so a lease is granted at once.
+    static OtherWriter appendingEvery(const QByteArray& path, const QByteArray& bytes,
+                                      int everyMs) {
+        OtherWriter writer;
+        writer.start([path, bytes, everyMs](int commands, int answers) {
+            bool first = true;
+            for (;;) {
+                const int fd =
+                    ::open(path.constData(), O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC, 0644);
+                if (fd < 0 || ::write(fd, bytes.constData(), size_t(bytes.size())) != bytes.size())
+                    ::_exit(2);
+                ::close(fd);
+                if (std::exchange(first, false))
+                    answer(answers, 'w');
+                // The test's close() ends the pause, and the writer with it.
+                struct pollfd stop {};
+                stop.fd = commands;
+                stop.events = POLLIN;
+                if (::poll(&stop, 1, everyMs) != 0)
+                    ::_exit(0);
+            }
+        });
+        EXPECT_EQ(writer.awaitAnswer(), 'w') << "the writer could not write " << path.toStdString();
         return writer;
     }
 
