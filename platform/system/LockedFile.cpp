@@ -25,10 +25,6 @@ std::atomic<int>& patienceMs() {
     return ms;
 }
 
-int noFollow(LinkRule links) {
-    return links == LinkRule::Follow ? 0 : AT_SYMLINK_NOFOLLOW;
-}
-
 int openFlags(LinkRule links, int access) {
     // Without waiting: a pipe or a device planted at the name, or a lease
     // another program holds, must not hold this program up.
@@ -87,10 +83,10 @@ LockedFile::Take LockedFile::take(const QString& path, LinkRule links, QString* 
         FilePlace place;
         if (place.open(path, links) != 0)
             return Take::Unheld;
-        const char* name = place.name().constData();
         // Open for appending, so that a write that only adds lines goes
         // through the lock's own descriptor.
-        const int fd = ::openat(place.folder(), name, openFlags(links, O_WRONLY | O_APPEND));
+        const int fd = ::openat(place.folder(), place.name().constData(),
+                                openFlags(links, O_WRONLY | O_APPEND));
         if (fd < 0)
             return Take::Unheld;
         struct stat held {};
@@ -120,12 +116,14 @@ LockedFile::Take LockedFile::take(const QString& path, LinkRule links, QString* 
         }
         // The name may have been given to another file while the lock was
         // waited for: that file is the one to lock.
-        struct stat named {};
-        const bool same = ::fstatat(place.folder(), name, &named, noFollow(links)) == 0 &&
-                          named.st_dev == held.st_dev && named.st_ino == held.st_ino;
+        FileStamp named;
+        const FileStamp locked = FileStamp::of(held);
+        const bool same =
+            SafeFile::freshStampAt(place.folder(), place.name(), links, &named) == 0 &&
+            named.device == locked.device && named.inode == locked.inode;
         if (same) {
             fd_ = fd;
-            stamp_ = FileStamp::of(named);
+            stamp_ = named;
             return Take::Held;
         }
         ::close(fd);

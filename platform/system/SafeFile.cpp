@@ -9,6 +9,7 @@
 #include <cerrno>
 #include <fcntl.h>
 #include <sys/stat.h>
+#include <sys/sysmacros.h>
 #include <unistd.h>
 
 namespace {
@@ -223,11 +224,10 @@ SafeFile::WriteResult SafeFile::replaceIf(const QString& path, const QByteArray&
     // writer's lock does not reach (a FUSE view, a far side), a change made
     // since the caller read the file shows here, and nothing is replaced.
     if (expect != Expect::Anything) {
-        struct stat current {};
-        const bool present = ::fstatat(folder, name.constData(), &current,
-                                       links == LinkRule::Follow ? 0 : AT_SYMLINK_NOFOLLOW) == 0;
-        const bool same = expect == Expect::Stamp ? present && stampFrom(current) == *expected
-                                                  : !present && errno == ENOENT;
+        FileStamp current;
+        const int code = freshStampAt(folder, name, links, &current);
+        const bool same =
+            expect == Expect::Stamp ? code == 0 && current == *expected : code == ENOENT;
         if (!same) {
             ::unlinkat(folder, tempName.constData(), 0);
             return WriteResult::Changed;
@@ -298,6 +298,22 @@ SafeFile::AppendResult SafeFile::appendTo(int fd, const QByteArray& bytes,
             *written = FileStamp{};
     }
     return AppendResult::Done;
+}
+
+int SafeFile::freshStampAt(int folder, const QByteArray& name, LinkRule links, FileStamp* stamp,
+                           bool* isLink) {
+    struct statx st {};
+    const int flags = AT_STATX_FORCE_SYNC | (links == LinkRule::Follow ? 0 : AT_SYMLINK_NOFOLLOW);
+    if (::statx(folder, name.constData(), flags, STATX_BASIC_STATS, &st) != 0)
+        return errno;
+    stamp->device = std::uint64_t(makedev(st.stx_dev_major, st.stx_dev_minor));
+    stamp->inode = std::uint64_t(st.stx_ino);
+    stamp->size = std::int64_t(st.stx_size);
+    stamp->modifiedSeconds = std::int64_t(st.stx_mtime.tv_sec);
+    stamp->modifiedNanoseconds = std::int64_t(st.stx_mtime.tv_nsec);
+    if (isLink)
+        *isLink = S_ISLNK(st.stx_mode);
+    return 0;
 }
 
 QString SafeFile::resolveLinks(const QString& path) {

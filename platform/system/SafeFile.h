@@ -96,6 +96,14 @@ public:
     static AppendResult appendTo(int fd, const QByteArray& bytes, const FileStamp& expected,
                                  QString* error, FileStamp* written = nullptr);
 
+    // The stamp of the entry `name` of the open folder `folder` (not followed
+    // when it is a link, but under Follow), asked of the file system itself
+    // rather than of what the kernel remembers of it: a FUSE view or a network
+    // file system would otherwise answer from a cache that a change made on
+    // its far side has not reached yet. 0, or the errno value.
+    static int freshStampAt(int folder, const QByteArray& name, LinkRule links, FileStamp* stamp,
+                            bool* isLink = nullptr);
+
     // The file a path finally names once every symbolic link is followed, as
     // an absolute path; the path made absolute when it is no link.
     static QString resolveLinks(const QString& path);

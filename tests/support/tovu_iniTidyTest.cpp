@@ -4,6 +4,7 @@
 #include "FileWatch.h"
 #include "IniWriters.h"
 #include "ProgramPath.h"
+#include "QtPrinters.h"
 #include "TextFiles.h"
 
 #include <QDir>
@@ -203,6 +204,10 @@ struct Identity {
     qint64 modifiedNs = 0;
     friend bool operator==(const Identity&, const Identity&) = default;
 };
+
+void PrintTo(const Identity& identity, std::ostream* out) {
+    *out << "inode " << identity.inode << ", written at " << identity.modifiedNs << " ns";
+}
 
 Identity identityOf(const QString& path) {
     struct stat st {};

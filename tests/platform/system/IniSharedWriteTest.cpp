@@ -5,6 +5,7 @@
 
 #include "IniWriters.h"
 #include "LockedFile.h"
+#include "QtPrinters.h"
 #include "SeamGuard.h"
 #include "TextFiles.h"
 
