@@ -29,10 +29,13 @@
 // file's lock (see LockedFile) from its look at the file to its change of it,
 // reads the file again when it changed on disk, and writes only while the
 // file is still the one it read (an append checks that before writing, a
-// replacement right before its rename), else it reads and decides anew. A write that only adds
-// lines at the end of the file (a new section, or a new key of the last
-// section) appends them; any other write replaces the file, flushed to the
-// device first unless the caller asks only for Written (see IniDurability).
+// replacement right before its rename), else it reads and decides anew. A
+// lock another writer keeps longer than LockedFile's patience fails the
+// write, the file as it was.
+// A write that only adds lines at the end of the file (a new section, or a new
+// key of the last section) appends them; any other write replaces the file,
+// flushed to the device first unless the caller asks only for Written (see
+// IniDurability).
 // A write goes through the symbolic links its LinkRule allows and fails where
 // it would have to go through another, the link's target neither read nor
 // changed (see SafeFile); a file that others may plant a link at, the
