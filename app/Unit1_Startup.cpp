@@ -99,9 +99,8 @@ void TForm1::INI_SaveExecute(QObject*) {
 
         const QString logFolder = LogFolderOf(JvDirectoryEdit1->directory());
         CreateDirNoLink(logFolder);
-        SeparateIniSections(logFolder + JournalLogName, false, LogLinks);
-        SortIniSections(logFolder + TraceLogName, LogLinks);
-        SeparateIniSections(logFolder + TraceLogName, false, LogLinks);
+        TidyLog(logFolder + JournalLogName, false, LogLinks);
+        TidyLog(logFolder + TraceLogName, true, LogLinks);
     } catch (const Exception& e) {
         MessageDialog::showMessage(QStringLiteral("ERREUR form1, ini save : 504 \r\n") +
                                    e.message());

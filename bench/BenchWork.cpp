@@ -177,9 +177,8 @@ void makeEarlierLogs(const QString& Folder, int Count) {
         FileSystem::writeAll(fd, text.constData(), text.size());
         ::close(fd);
     }
-    SeparateIniSections(logs + JournalLogName, false, LogLinks);
-    SortIniSections(logs + TraceLogName, LogLinks);
-    SeparateIniSections(logs + TraceLogName, false, LogLinks);
+    TidyLog(logs + JournalLogName, false, LogLinks);
+    TidyLog(logs + TraceLogName, true, LogLinks);
 }
 
 void bareLoop(const QString& Folder) {

@@ -80,10 +80,14 @@ void SplitToArray(const QString& Text, const QString& Delimiter, TarrayOfString&
 
 // --- Log tidying -----------------------------------------------------------
 
-// Both read the file whole and write it back whole. A file that a link the
-// rule Links does not follow stands for is neither read nor written: a link at
-// the file's name raises EFCreateError, and one at its folder's leaves no file
-// to tidy, as a missing file does.
+// Each reads the file whole and, when its tidy changes any byte, writes it
+// back whole; a tidy that gives the same bytes writes nothing. Each holds the
+// file's lock from its read to its write and replaces the file only while it
+// is still the one read (see LockedFile and SafeFile), so that no entry that
+// another program writes meanwhile is lost. A file that a link the rule Links
+// does not follow stands for is neither read nor written: a link at the
+// file's name raises EFCreateError, and one at its folder's leaves no file to
+// tidy, as a missing file does.
 
 // Puts the sections of an INI-structured file in alphabetical order (letter
 // case aside), each keeping its lines; lines before the first section stay on
@@ -93,3 +97,9 @@ void SortIniSections(const QString& Path, LinkRule Links = LinkRule::Follow);
 // empty line at the top; with AfterHeaderToo a line break after each header too.
 void SeparateIniSections(const QString& Path, bool AfterHeaderToo,
                          LinkRule Links = LinkRule::Follow);
+// The tidy a close gives a sort log: with SortSections, SortIniSections's,
+// then SeparateIniSections's without AfterHeaderToo, in one read and at most
+// one write. It leaves on the log a note of the log's stamp (see LockedFile),
+// so that a log nobody changed since is passed over without being read; where
+// the file system keeps no notes, the log is read and tidied again.
+void TidyLog(const QString& Path, bool SortSections, LinkRule Links = LinkRule::Follow);

@@ -2,6 +2,7 @@
 #include "tovu_ini.h"
 
 #include "FileSystem.h"
+#include "LockedFile.h"
 #include "SafeFile.h"
 #include "TextFile.h"
 
@@ -13,6 +14,7 @@
 #include <pcre2.h>
 
 #include <algorithm>
+#include <functional>
 #include <memory>
 
 namespace {
@@ -21,7 +23,8 @@ namespace {
 
 // False when there is no file at `path`. A link that `links` does not follow
 // is not read: the rewrite could only replace the link, so it is refused.
-bool readLogFile(const QString& path, QStringList* lines, TextEncoding* encoding, LinkRule links) {
+// `stamp` receives the stamp of exactly the bytes read.
+bool readLogFile(const QString& path, QByteArray* bytes, FileStamp* stamp, LinkRule links) {
     QString error;
     if (links != LinkRule::Follow) {
         switch (SafeFile::stampOf(path, nullptr, &error, links)) {
@@ -36,8 +39,7 @@ bool readLogFile(const QString& path, QStringList* lines, TextEncoding* encoding
     }
     if (!FileSystem::isRegularFile(FileSystem::encode(path)))
         return false;
-    QByteArray bytes;
-    switch (SafeFile::readAll(path, &bytes, nullptr, &error, links)) {
+    switch (SafeFile::readAll(path, bytes, stamp, &error, links)) {
     case SafeFile::Presence::Missing:
         return false;
     case SafeFile::Presence::Linked:
@@ -47,16 +49,65 @@ bool readLogFile(const QString& path, QStringList* lines, TextEncoding* encoding
     case SafeFile::Presence::Present:
         break;
     }
-    *lines = TextFile::splitLines(TextFile::decode(bytes, encoding));
     return true;
 }
 
-void writeLogFile(const QString& path, const QStringList& lines, TextEncoding encoding,
-                  LinkRule links) {
+// The note a close's tidy leaves on the log it tidied: which tidy, and the
+// stamp of the file it left (see FileStamp), so that the next close passes
+// over a log nobody changed since without reading it. A note of another file
+// (a copy that kept it) or of another state of this one names another stamp.
+const char kTidyNote[] = "user.sortivane.tidy";
+
+QByteArray tidyNoteOf(const char* tidy, const FileStamp& stamp) {
+    return QByteArray(tidy) + ' ' + QByteArray::number(stamp.device) + ' ' +
+           QByteArray::number(stamp.inode) + ' ' + QByteArray::number(stamp.size) + ' ' +
+           QByteArray::number(stamp.modifiedSeconds) + '.' +
+           QByteArray::number(stamp.modifiedNanoseconds);
+}
+
+using Tidy = std::function<QStringList(const QStringList&)>;
+
+// Gives the log at `path` its tidy, under the log's lock (see LockedFile), so
+// that no entry another program writes meanwhile is lost. A tidy that gives
+// the same bytes writes nothing; one that changes them replaces the file, only
+// while it is still the one read. With `noted`, the name of the tidy, a log
+// that the same tidy left and nobody changed since is not even read.
+void tidyLog(const QString& path, LinkRule links, const char* noted, const Tidy& tidy) {
     QString error;
-    if (!SafeFile::replace(path, TextFile::encode(TextFile::joinLines(lines), encoding, true),
-                           &error, nullptr, IniDurability::Flushed, links))
-        throw EFCreateError::cannotCreate(path, error);
+    for (int attempt = 0; attempt < 5; ++attempt) {
+        LockedFile lock;
+        const LockedFile::Take taken = lock.take(path, links, &error);
+        if (taken == LockedFile::Take::Failed)
+            throw EFCreateError::cannotCreate(path, error);
+        const bool held = taken == LockedFile::Take::Held;
+        if (noted && held && lock.note(kTidyNote) == tidyNoteOf(noted, lock.stamp()))
+            return;
+        QByteArray bytes;
+        FileStamp read;
+        if (!readLogFile(path, &bytes, &read, links))
+            return;
+        TextEncoding encoding = TextEncoding::Utf8;
+        const QStringList lines = TextFile::splitLines(TextFile::decode(bytes, &encoding));
+        const QByteArray tidied = TextFile::encodeLines(tidy(lines), encoding, true);
+        if (tidied == bytes) {
+            if (noted && held && read == lock.stamp())
+                lock.setNote(kTidyNote, tidyNoteOf(noted, read));
+            return;
+        }
+        FileStamp written;
+        switch (SafeFile::replaceIfUnchanged(path, tidied, &read, &error, &written,
+                                             IniDurability::Flushed, links)) {
+        case SafeFile::WriteResult::Done:
+            if (noted)
+                LockedFile::setNote(path, links, written, kTidyNote, tidyNoteOf(noted, written));
+            return;
+        case SafeFile::WriteResult::Changed:
+            continue;
+        case SafeFile::WriteResult::Failed:
+            throw EFCreateError::cannotCreate(path, error);
+        }
+    }
+    throw EFCreateError::cannotCreate(path, QStringLiteral("le fichier change sans cesse"));
 }
 
 bool isHeaderLine(const QString& line) {
@@ -118,12 +169,11 @@ QStringList headerTexts(const QString& text) {
 
 // --- Log tidying -------------------------------------------------------------
 
-void SortIniSections(const QString& Path, LinkRule Links) {
-    const QString path = Path.isEmpty() ? GetDefaultIniPath() : Path;
-    QStringList lines;
-    TextEncoding encoding = TextEncoding::Utf8;
-    if (!readLogFile(path, &lines, &encoding, Links) || lines.isEmpty())
-        return;
+namespace {
+
+QStringList sortedSections(const QStringList& lines) {
+    if (lines.isEmpty())
+        return lines;
 
     // A block is a section line with the lines up to the next one. Blocks are
     // ordered by one text each: the block's lines between quotes, joined by
@@ -167,16 +217,10 @@ void SortIniSections(const QString& Path, LinkRule Links) {
         sorted.append(QString());
     for (const Block& block : blocks)
         sorted.append(lines.mid(block.first, block.count));
-    writeLogFile(path, sorted, encoding, Links);
+    return sorted;
 }
 
-void SeparateIniSections(const QString& Path, bool AfterHeaderToo, LinkRule Links) {
-    const QString path = Path.isEmpty() ? GetDefaultIniPath() : Path;
-    QStringList lines;
-    TextEncoding encoding = TextEncoding::Utf8;
-    if (!readLogFile(path, &lines, &encoding, Links))
-        return;
-
+QStringList separatedSections(const QStringList& lines, bool AfterHeaderToo) {
     // Each header text found puts one line break before every line that begins
     // with it (and, with AfterHeaderToo, one right behind that text). A line is
     // a segment with the count of empty lines put before it; a break behind a
@@ -243,5 +287,26 @@ void SeparateIniSections(const QString& Path, bool AfterHeaderToo, LinkRule Link
     while (top < result.size() && result[top].isEmpty())
         ++top;
     result.remove(0, top);
-    writeLogFile(path, result, encoding, Links);
+    return result;
+}
+
+} // namespace
+
+void SortIniSections(const QString& Path, LinkRule Links) {
+    tidyLog(Path.isEmpty() ? GetDefaultIniPath() : Path, Links, nullptr, sortedSections);
+}
+
+void SeparateIniSections(const QString& Path, bool AfterHeaderToo, LinkRule Links) {
+    tidyLog(Path.isEmpty() ? GetDefaultIniPath() : Path, Links, nullptr,
+            [AfterHeaderToo](const QStringList& lines) {
+                return separatedSections(lines, AfterHeaderToo);
+            });
+}
+
+void TidyLog(const QString& Path, bool SortSections, LinkRule Links) {
+    const char* noted = SortSections ? "sorted,spaced" : "spaced";
+    tidyLog(Path.isEmpty() ? GetDefaultIniPath() : Path, Links, noted,
+            [SortSections](const QStringList& lines) {
+                return separatedSections(SortSections ? sortedSections(lines) : lines, false);
+            });
 }

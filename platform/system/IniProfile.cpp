@@ -1,6 +1,7 @@
 #include "IniProfile.h"
 
 #include "FileSystem.h"
+#include "LockedFile.h"
 #include "NameSlots.h"
 #include "SafeFile.h"
 #include "TextFile.h"
@@ -418,7 +419,9 @@ CacheSlot& slotFor(const QString& key) {
 
 // The file as it is on disk now: the parsed copy when the file has not changed
 // since, else a fresh read. nullptr when the file exists but cannot be read.
-ParsedFile* load(const QString& path, QString* error, LinkRule links) {
+// `known`, when given, is the stamp the file at the path has now.
+ParsedFile* load(const QString& path, QString* error, LinkRule links,
+                 const FileStamp* known = nullptr) {
     const QString key = FileSystem::absolutePath(path);
     CacheSlot& slot = slotFor(key);
     // A file that is missing reads as an empty one; one that cannot be read
@@ -434,7 +437,9 @@ ParsedFile* load(const QString& path, QString* error, LinkRule links) {
         return presence == SafeFile::Presence::Present;
     };
     FileStamp stamp;
-    if (!present(SafeFile::stampOf(path, &stamp, error, links)))
+    if (known)
+        stamp = *known;
+    else if (!present(SafeFile::stampOf(path, &stamp, error, links)))
         return absent;
     if (slot.file.exists && slot.file.stamp == stamp)
         return &slot.file;
@@ -456,53 +461,81 @@ void forget(const QString& path) {
     cache().remove(FileSystem::absolutePath(path));
 }
 
-// Puts `bytes` on disk as the whole file; on failure the cached copy is
-// dropped and `file` must not be used any more.
-bool replaceFile(ParsedFile& file, const QString& path, const QByteArray& bytes, QString* error,
-                 IniDurability durability, LinkRule links) {
+// How a write against the file as it was read ended: a change made behind its
+// back means reading the file again and deciding the write anew.
+enum class Outcome { Done, Failed, Changed };
+
+Outcome outcomeOf(SafeFile::AppendResult result) {
+    switch (result) {
+    case SafeFile::AppendResult::Done:
+        return Outcome::Done;
+    case SafeFile::AppendResult::Changed:
+        return Outcome::Changed;
+    case SafeFile::AppendResult::Failed:
+        break;
+    }
+    return Outcome::Failed;
+}
+
+// Puts `bytes` on disk as the whole file in place of the one `file` was read
+// from, only while that one is still there (nothing written otherwise: Changed);
+// unless Done, the cached copy is dropped and `file` must not be used any more.
+Outcome replaceFile(ParsedFile& file, const QString& path, const QByteArray& bytes,
+                    const FileStamp* expected, QString* error, IniDurability durability,
+                    LinkRule links) {
     FileStamp written;
-    if (!SafeFile::replace(path, bytes, error, &written, durability, links)) {
+    const SafeFile::WriteResult result =
+        SafeFile::replaceIfUnchanged(path, bytes, expected, error, &written, durability, links);
+    if (result != SafeFile::WriteResult::Done) {
         forget(path);
-        return false;
+        return outcomeOf(result);
     }
     file.exists = true;
     file.stamp = written;
     file.endsWithBreak = true;
-    return true;
+    return Outcome::Done;
 }
 
-bool createFile(ParsedFile& file, const QString& path, const QStringList& lines, QString* error,
-                IniDurability durability, LinkRule links) {
+const FileStamp* readStamp(const ParsedFile& file) {
+    return file.exists ? &file.stamp : nullptr;
+}
+
+Outcome createFile(ParsedFile& file, const QString& path, const QStringList& lines, QString* error,
+                   IniDurability durability, LinkRule links) {
     ParsedFile made;
     made.encoding = file.encoding;
     made.setLines(lines);
-    if (!replaceFile(made, path, made.bytes, error, durability, links))
-        return false;
-    file = std::move(made);
-    return true;
+    const Outcome outcome =
+        replaceFile(made, path, made.bytes, readStamp(file), error, durability, links);
+    if (outcome == Outcome::Done)
+        file = std::move(made);
+    return outcome;
 }
 
 // Line `at` becomes `line`: in place of the line there, or inserted before it
 // as a new last key of `section` (-1 for a replacement).
-bool rewriteLine(ParsedFile& file, const QString& path, int at, int section, const QString& line,
-                 QString* error, IniDurability durability, LinkRule links) {
+Outcome rewriteLine(ParsedFile& file, const QString& path, int at, int section, const QString& line,
+                    QString* error, IniDurability durability, LinkRule links) {
     const bool inserting = section >= 0;
     const int removed = inserting ? 0 : 1;
     const QByteArray encoded = file.encodedLine(line);
     QByteArray bytes = file.spliced(at, removed, encoded);
-    if (!replaceFile(file, path, bytes, error, durability, links))
-        return false;
+    if (const Outcome outcome =
+            replaceFile(file, path, bytes, readStamp(file), error, durability, links);
+        outcome != Outcome::Done)
+        return outcome;
     file.bytes = std::move(bytes);
     file.noteSplice(at, removed, encoded.size());
     if (inserting)
         file.indexInsertedLine(at, section, line);
-    return true;
+    return Outcome::Done;
 }
 
 // Appends to the file on disk its lines from line `first` on, which the
-// parsed file holds already; on any failure the parsed file is dropped.
+// parsed file holds already: through `locked`, the file held open under its
+// lock, else by its path; on any failure the parsed file is dropped.
 SafeFile::AppendResult appendTail(ParsedFile& file, const QString& path, int first, QString* error,
-                                  LinkRule links) {
+                                  LinkRule links, int locked) {
     const QByteArrayView added = QByteArrayView(file.bytes).sliced(file.lineStarts[first]);
     // A file that ends without a line break gets one before the new lines.
     QByteArray bytes = file.endsWithBreak
@@ -511,7 +544,8 @@ SafeFile::AppendResult appendTail(ParsedFile& file, const QString& path, int fir
     bytes += added;
     FileStamp written;
     const SafeFile::AppendResult result =
-        SafeFile::append(path, bytes, file.stamp, error, &written, links);
+        locked >= 0 ? SafeFile::appendTo(locked, bytes, file.stamp, error, &written)
+                    : SafeFile::append(path, bytes, file.stamp, error, &written, links);
     if (result == SafeFile::AppendResult::Done) {
         file.stamp = written;
         file.endsWithBreak = true;
@@ -522,10 +556,10 @@ SafeFile::AppendResult appendTail(ParsedFile& file, const QString& path, int fir
 }
 
 SafeFile::AppendResult appendLines(ParsedFile& file, const QString& path, const QStringList& lines,
-                                   QString* error, LinkRule links) {
+                                   QString* error, LinkRule links, int locked) {
     const int first = file.lineCount();
     file.appendLines(lines);
-    return appendTail(file, path, first, error, links);
+    return appendTail(file, path, first, error, links, locked);
 }
 
 // One entry in its stored form.
@@ -589,41 +623,33 @@ Placement placementOf(const ParsedFile& file, const Entry& entry) {
     return place;
 }
 
-// How a write against the file as it was read ended: a change made behind its
-// back means reading the file again and deciding the write anew.
-enum class Outcome { Done, Failed, Changed };
-
-Outcome outcomeOf(bool done) {
-    return done ? Outcome::Done : Outcome::Failed;
-}
-
-Outcome outcomeOf(SafeFile::AppendResult result) {
-    switch (result) {
-    case SafeFile::AppendResult::Done:
-        return Outcome::Done;
-    case SafeFile::AppendResult::Changed:
-        return Outcome::Changed;
-    case SafeFile::AppendResult::Failed:
-        break;
-    }
-    return Outcome::Failed;
-}
-
-// Runs `write` on the file as it is on disk, again after each change that
-// another program made between our look and our append.
+// Runs `write` on the file as it is on disk, under the file's lock (see
+// LockedFile) so that another copy of the program neither writes between our
+// read and our write nor has its own write overwritten; again after each
+// change that a writer who takes no lock made between our look and our write.
 bool writeFresh(const QString& path, QString* error, LinkRule links,
-                const std::function<Outcome(ParsedFile&)>& write) {
+                const std::function<Outcome(ParsedFile&, int locked)>& write) {
     if (path.isEmpty()) {
         if (error)
             *error = qt_error_string(ENOENT);
         return false;
     }
     for (int attempt = 0; attempt < 5; ++attempt) {
-        ParsedFile* file = load(path, error, links);
+        LockedFile lock;
+        const LockedFile::Take taken = lock.take(path, links, error);
+        if (taken == LockedFile::Take::Failed)
+            return false;
+        ParsedFile* file =
+            load(path, error, links, taken == LockedFile::Take::Held ? &lock.stamp() : nullptr);
         if (!file)
             return false;
-        switch (write(*file)) {
+        switch (write(*file, lock.descriptor())) {
         case Outcome::Done:
+            // An append through the lock's descriptor is whole once it closes.
+            if (!lock.release(error)) {
+                forget(path);
+                return false;
+            }
             return true;
         case Outcome::Failed:
             return false;
@@ -670,7 +696,7 @@ QList<std::optional<QString>> IniProfile::readStrings(const QString& path,
 
 bool IniProfile::eraseStrings(const QString& path, const QList<IniEntry>& keys, QString* error,
                               IniDurability durability, LinkRule links) {
-    return writeFresh(path, error, links, [&](ParsedFile& file) {
+    return writeFresh(path, error, links, [&](ParsedFile& file, int) {
         QList<bool> dropped(file.lineCount(), false);
         QList<int> touched;
         for (const IniEntry& key : keys) {
@@ -697,7 +723,7 @@ bool IniProfile::eraseStrings(const QString& path, const QList<IniEntry>& keys, 
             if (!dropped[at])
                 kept.append(file.line(at));
         }
-        return outcomeOf(createFile(file, path, kept, error, durability, links));
+        return createFile(file, path, kept, error, durability, links);
     });
 }
 
@@ -705,23 +731,23 @@ bool IniProfile::writeString(const QString& path, const QString& section, const 
                              const QString& value, QString* error, IniDurability durability,
                              LinkRule links) {
     const Entry entry = storedEntry(section, key, value);
-    return writeFresh(path, error, links, [&](ParsedFile& file) {
+    return writeFresh(path, error, links, [&](ParsedFile& file, int locked) {
         const Placement place = placementOf(file, entry);
         switch (place.kind) {
         case Placement::Unchanged:
             return Outcome::Done;
         case Placement::Replace:
-            return outcomeOf(rewriteLine(file, path, place.at, -1, place.lines.first(), error,
-                                         durability, links));
+            return rewriteLine(file, path, place.at, -1, place.lines.first(), error, durability,
+                               links);
         case Placement::Insert:
-            return outcomeOf(rewriteLine(file, path, place.at, place.section, place.lines.first(),
-                                         error, durability, links));
+            return rewriteLine(file, path, place.at, place.section, place.lines.first(), error,
+                               durability, links);
         case Placement::Append:
             break;
         }
         if (!file.exists)
-            return outcomeOf(createFile(file, path, place.lines, error, durability, links));
-        return outcomeOf(appendLines(file, path, place.lines, error, links));
+            return createFile(file, path, place.lines, error, durability, links);
+        return outcomeOf(appendLines(file, path, place.lines, error, links, locked));
     });
 }
 
@@ -735,11 +761,13 @@ bool IniProfile::writeStrings(const QString& path, const QList<IniEntry>& entrie
     for (const IniEntry& entry : entries)
         stored.append(storedEntry(entry.section, entry.key, entry.value));
 
-    return writeFresh(path, error, links, [&](ParsedFile& file) {
+    return writeFresh(path, error, links, [&](ParsedFile& file, int locked) {
         // The entries go one after the other into the parsed file, as so many
         // single writes would put them; the file on disk is then changed
         // once, and the parsed file dropped if that fails.
         const int before = file.lineCount();
+        const bool existed = file.exists;
+        const FileStamp read = file.stamp;
         bool changed = false;
         bool onlyAdded = file.exists;
         for (const Entry& entry : std::as_const(stored)) {
@@ -763,11 +791,9 @@ bool IniProfile::writeStrings(const QString& path, const QList<IniEntry>& entrie
         }
         if (!changed)
             return Outcome::Done;
-        if (!onlyAdded) {
-            if (!replaceFile(file, path, file.bytes, error, durability, links))
-                return Outcome::Failed;
-            return Outcome::Done;
-        }
-        return outcomeOf(appendTail(file, path, before, error, links));
+        if (!onlyAdded)
+            return replaceFile(file, path, file.bytes, existed ? &read : nullptr, error, durability,
+                               links);
+        return outcomeOf(appendTail(file, path, before, error, links, locked));
     });
 }

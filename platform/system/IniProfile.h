@@ -24,10 +24,18 @@
 // - text is UTF-8; a UTF-8 or UTF-16 byte-order mark is honoured and kept, and
 //   every line written ends with CR LF. Quotation marks are part of a value.
 //
-// No write leaves a half-written file: see SafeFile. A write that only adds
-// lines at the end of the file (a new section, or a new key of the last
-// section) appends them; any other write replaces the file, flushed to the
-// device first unless the caller asks only for Written (see IniDurability).
+// No write leaves a half-written file: see SafeFile. No write loses what
+// another process wrote since this one read the file: each write holds the
+// file's lock (see LockedFile) from its look at the file to its change of it,
+// reads the file again when it changed on disk, and writes only while the
+// file is still the one it read (an append checks that before writing, a
+// replacement right before its rename), else it reads and decides anew. A
+// lock another writer keeps longer than LockedFile's patience fails the
+// write, the file as it was.
+// A write that only adds lines at the end of the file (a new section, or a new
+// key of the last section) appends them; any other write replaces the file,
+// flushed to the device first unless the caller asks only for Written (see
+// IniDurability).
 // A write goes through the symbolic links its LinkRule allows and fails where
 // it would have to go through another, the link's target neither read nor
 // changed (see SafeFile); a file that others may plant a link at, the

@@ -1,5 +1,6 @@
 #include "SafeFile.h"
 
+#include "FilePlace.h"
 #include "FileSystem.h"
 #include "PathText.h"
 
@@ -8,18 +9,13 @@
 #include <cerrno>
 #include <fcntl.h>
 #include <sys/stat.h>
+#include <sys/sysmacros.h>
 #include <unistd.h>
 
 namespace {
 
 FileStamp stampFrom(const struct stat& st) {
-    FileStamp stamp;
-    stamp.device = std::uint64_t(st.st_dev);
-    stamp.inode = std::uint64_t(st.st_ino);
-    stamp.size = std::int64_t(st.st_size);
-    stamp.modifiedSeconds = std::int64_t(st.st_mtim.tv_sec);
-    stamp.modifiedNanoseconds = std::int64_t(st.st_mtim.tv_nsec);
-    return stamp;
+    return FileStamp::of(st);
 }
 
 void setError(QString* error, int code) {
@@ -30,57 +26,6 @@ void setError(QString* error, int code) {
 bool isMissing(int code) {
     return code == ENOENT || code == ENOTDIR;
 }
-
-// The file's folder, open, and the file's name in it, reached as a LinkRule
-// allows. The folder is held by a descriptor that only names it (O_PATH), so
-// a folder the user may write to but not list still takes the file.
-class Place {
-public:
-    Place() = default;
-    ~Place() {
-        if (folder_ >= 0)
-            ::close(folder_);
-    }
-    Place(const Place&) = delete;
-    Place& operator=(const Place&) = delete;
-
-    // 0, or the errno value; ELOOP when a link stands at the folder's own
-    // name and the rule does not follow it.
-    int open(const QString& path, LinkRule links) {
-        const QByteArray target =
-            FileSystem::encode(links == LinkRule::Follow ? SafeFile::resolveLinks(path)
-                                                         : FileSystem::absolutePath(path));
-        const QByteArray folder = FileSystem::parentOf(target);
-        name_ = FileSystem::nameOf(target);
-        if (links != LinkRule::NotAtFileNorFolder) {
-            folder_ = ::open(folder.constData(), O_PATH | O_DIRECTORY | O_CLOEXEC);
-            return folder_ < 0 ? errno : 0;
-        }
-        const QByteArray folderName = FileSystem::nameOf(folder);
-        const int above =
-            ::open(FileSystem::parentOf(folder).constData(), O_PATH | O_DIRECTORY | O_CLOEXEC);
-        if (above < 0)
-            return errno;
-        folder_ =
-            ::openat(above, folderName.constData(), O_PATH | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
-        int code = folder_ < 0 ? errno : 0;
-        // Opened that way, a link fails as a file does, with ENOTDIR.
-        struct stat st {};
-        if (code == ENOTDIR &&
-            ::fstatat(above, folderName.constData(), &st, AT_SYMLINK_NOFOLLOW) == 0 &&
-            S_ISLNK(st.st_mode))
-            code = ELOOP;
-        ::close(above);
-        return code;
-    }
-
-    int folder() const { return folder_; }
-    const QByteArray& name() const { return name_; }
-
-private:
-    int folder_ = -1;
-    QByteArray name_;
-};
 
 // How a folder that could not be opened leaves the file: a folder that is not
 // there, or is a link the rule does not follow, holds no file.
@@ -99,6 +44,16 @@ void syncFolder(int folder) {
 
 } // namespace
 
+FileStamp FileStamp::of(const struct stat& st) {
+    FileStamp stamp;
+    stamp.device = std::uint64_t(st.st_dev);
+    stamp.inode = std::uint64_t(st.st_ino);
+    stamp.size = std::int64_t(st.st_size);
+    stamp.modifiedSeconds = std::int64_t(st.st_mtim.tv_sec);
+    stamp.modifiedNanoseconds = std::int64_t(st.st_mtim.tv_nsec);
+    return stamp;
+}
+
 SafeFile::Presence SafeFile::stampOf(const QString& path, FileStamp* stamp, QString* error,
                                      LinkRule links) {
     struct stat st {};
@@ -109,7 +64,7 @@ SafeFile::Presence SafeFile::stampOf(const QString& path, FileStamp* stamp, QStr
             return isMissing(code) ? Presence::Missing : Presence::Unreadable;
         }
     } else {
-        Place place;
+        FilePlace place;
         if (const int code = place.open(path, links)) {
             setError(error, code);
             return presenceWithoutFolder(code);
@@ -135,7 +90,7 @@ SafeFile::Presence SafeFile::readAll(const QString& path, QByteArray* bytes, Fil
     if (links == LinkRule::Follow) {
         fd = ::open(FileSystem::encode(path).constData(), O_RDONLY | O_CLOEXEC);
     } else {
-        Place place;
+        FilePlace place;
         if (const int code = place.open(path, links)) {
             setError(error, code);
             return presenceWithoutFolder(code);
@@ -183,11 +138,27 @@ SafeFile::Presence SafeFile::readAll(const QString& path, QByteArray* bytes, Fil
 
 bool SafeFile::replace(const QString& path, const QByteArray& bytes, QString* error,
                        FileStamp* written, IniDurability durability, LinkRule links) {
+    return replaceIf(path, bytes, Expect::Anything, nullptr, error, written, durability, links) ==
+           WriteResult::Done;
+}
+
+SafeFile::WriteResult SafeFile::replaceIfUnchanged(const QString& path, const QByteArray& bytes,
+                                                   const FileStamp* expected, QString* error,
+                                                   FileStamp* written, IniDurability durability,
+                                                   LinkRule links) {
+    return replaceIf(path, bytes, expected ? Expect::Stamp : Expect::NoFile, expected, error,
+                     written, durability, links);
+}
+
+SafeFile::WriteResult SafeFile::replaceIf(const QString& path, const QByteArray& bytes,
+                                          Expect expect, const FileStamp* expected, QString* error,
+                                          FileStamp* written, IniDurability durability,
+                                          LinkRule links) {
     const bool flush = durability == IniDurability::Flushed;
-    Place place;
+    FilePlace place;
     if (const int code = place.open(path, links)) {
         setError(error, code);
-        return false;
+        return WriteResult::Failed;
     }
     const int folder = place.folder();
     const QByteArray& name = place.name();
@@ -199,12 +170,12 @@ bool SafeFile::replace(const QString& path, const QByteArray& bytes, QString* er
     // neither it nor the link changes.
     if (existed && S_ISLNK(old.st_mode)) {
         setError(error, ELOOP);
-        return false;
+        return WriteResult::Failed;
     }
     // The rename would go through a file made read-only; it must stay as it is.
     if (existed && ::faccessat(folder, name.constData(), W_OK, AT_EACCESS) != 0) {
         setError(error, errno);
-        return false;
+        return WriteResult::Failed;
     }
 
     QByteArray tempName;
@@ -219,13 +190,13 @@ bool SafeFile::replace(const QString& path, const QByteArray& bytes, QString* er
     }
     if (fd < 0) {
         setError(error, errno);
-        return false;
+        return WriteResult::Failed;
     }
     const auto fail = [&](int code) {
         ::close(fd);
         ::unlinkat(folder, tempName.constData(), 0);
         setError(error, code);
-        return false;
+        return WriteResult::Failed;
     };
     if (existed) {
         // The owner can only be handed over by a privileged user; a file that
@@ -247,19 +218,32 @@ bool SafeFile::replace(const QString& path, const QByteArray& bytes, QString* er
         const int code = errno;
         ::unlinkat(folder, tempName.constData(), 0);
         setError(error, code);
-        return false;
+        return WriteResult::Failed;
+    }
+    // The last look before the rename, as close to it as it can be: where a
+    // writer's lock does not reach (a FUSE view, a far side), a change made
+    // since the caller read the file shows here, and nothing is replaced.
+    if (expect != Expect::Anything) {
+        FileStamp current;
+        const int code = freshStampAt(folder, name, links, &current);
+        const bool same =
+            expect == Expect::Stamp ? code == 0 && current == *expected : code == ENOENT;
+        if (!same) {
+            ::unlinkat(folder, tempName.constData(), 0);
+            return WriteResult::Changed;
+        }
     }
     if (::renameat(folder, tempName.constData(), folder, name.constData()) != 0) {
         const int code = errno;
         ::unlinkat(folder, tempName.constData(), 0);
         setError(error, code);
-        return false;
+        return WriteResult::Failed;
     }
     if (flush)
         syncFolder(folder);
     if (written)
         *written = stampFrom(now);
-    return true;
+    return WriteResult::Done;
 }
 
 SafeFile::AppendResult SafeFile::append(const QString& path, const QByteArray& bytes,
@@ -269,7 +253,7 @@ SafeFile::AppendResult SafeFile::append(const QString& path, const QByteArray& b
     if (links == LinkRule::Follow) {
         fd = ::open(FileSystem::encode(path).constData(), O_WRONLY | O_APPEND | O_CLOEXEC);
     } else {
-        Place place;
+        FilePlace place;
         if (const int code = place.open(path, links)) {
             setError(error, code);
             return isMissing(code) ? AppendResult::Changed : AppendResult::Failed;
@@ -282,37 +266,54 @@ SafeFile::AppendResult SafeFile::append(const QString& path, const QByteArray& b
         setError(error, code);
         return isMissing(code) ? AppendResult::Changed : AppendResult::Failed;
     }
-    struct stat before {};
-    if (::fstat(fd, &before) != 0) {
-        const int code = errno;
-        ::close(fd);
-        setError(error, code);
-        return AppendResult::Failed;
-    }
-    if (stampFrom(before) != expected) {
-        ::close(fd);
-        return AppendResult::Changed;
-    }
-    if (FileSystem::writeAll(fd, bytes.constData(), bytes.size()) != 0) {
-        const int code = errno;
-        [[maybe_unused]] const int cut = ::ftruncate(fd, before.st_size);
-        ::close(fd);
-        setError(error, code);
-        return AppendResult::Failed;
-    }
-    struct stat after {};
-    const bool stamped = ::fstat(fd, &after) == 0;
-    if (::close(fd) != 0) {
+    const AppendResult result = appendTo(fd, bytes, expected, error, written);
+    if (::close(fd) != 0 && result == AppendResult::Done) {
         setError(error, errno);
         return AppendResult::Failed;
     }
+    return result;
+}
+
+SafeFile::AppendResult SafeFile::appendTo(int fd, const QByteArray& bytes,
+                                          const FileStamp& expected, QString* error,
+                                          FileStamp* written) {
+    struct stat before {};
+    if (::fstat(fd, &before) != 0) {
+        setError(error, errno);
+        return AppendResult::Failed;
+    }
+    if (stampFrom(before) != expected)
+        return AppendResult::Changed;
+    if (FileSystem::writeAll(fd, bytes.constData(), bytes.size()) != 0) {
+        const int code = errno;
+        [[maybe_unused]] const int cut = ::ftruncate(fd, before.st_size);
+        setError(error, code);
+        return AppendResult::Failed;
+    }
     if (written) {
-        *written = stamped ? stampFrom(after) : FileStamp{};
+        struct stat after {};
+        *written = ::fstat(fd, &after) == 0 ? stampFrom(after) : FileStamp{};
         // Someone else wrote at the same moment: the next check must re-read.
         if (written->size != std::int64_t(before.st_size) + bytes.size())
             *written = FileStamp{};
     }
     return AppendResult::Done;
+}
+
+int SafeFile::freshStampAt(int folder, const QByteArray& name, LinkRule links, FileStamp* stamp,
+                           bool* isLink) {
+    struct statx st {};
+    const int flags = AT_STATX_FORCE_SYNC | (links == LinkRule::Follow ? 0 : AT_SYMLINK_NOFOLLOW);
+    if (::statx(folder, name.constData(), flags, STATX_BASIC_STATS, &st) != 0)
+        return errno;
+    stamp->device = std::uint64_t(makedev(st.stx_dev_major, st.stx_dev_minor));
+    stamp->inode = std::uint64_t(st.stx_ino);
+    stamp->size = std::int64_t(st.stx_size);
+    stamp->modifiedSeconds = std::int64_t(st.stx_mtime.tv_sec);
+    stamp->modifiedNanoseconds = std::int64_t(st.stx_mtime.tv_nsec);
+    if (isLink)
+        *isLink = S_ISLNK(st.stx_mode);
+    return 0;
 }
 
 QString SafeFile::resolveLinks(const QString& path) {

@@ -8,6 +8,8 @@
 
 #include <cstdint>
 
+struct stat;
+
 // What tells one state of a file on disk from another: which file it is, its
 // size and its modification time to the nanosecond.
 struct FileStamp {
@@ -16,6 +18,8 @@ struct FileStamp {
     std::int64_t size = -1;
     std::int64_t modifiedSeconds = 0;
     std::int64_t modifiedNanoseconds = 0;
+
+    static FileStamp of(const struct stat& st);
 
     friend bool operator==(const FileStamp&, const FileStamp&) = default;
 };
@@ -64,7 +68,22 @@ public:
                         IniDurability durability = IniDurability::Flushed,
                         LinkRule links = LinkRule::Follow);
 
-    enum class AppendResult { Done, Changed, Failed };
+    // Changed: the file on disk is no longer the one the caller expected;
+    // nothing was written.
+    enum class WriteResult { Done, Changed, Failed };
+    using AppendResult = WriteResult;
+
+    // As replace, but only while the file at the path is still the one
+    // `expected` describes, or, with no `expected`, while there is none: the
+    // last look is taken right before the rename, so that a change made since
+    // the caller's read is neither lost nor overwritten. A lock on the file
+    // (see LockedFile) keeps out the writers that take it; this look is what
+    // stands where a writer cannot see that lock.
+    static WriteResult replaceIfUnchanged(const QString& path, const QByteArray& bytes,
+                                          const FileStamp* expected, QString* error,
+                                          FileStamp* written = nullptr,
+                                          IniDurability durability = IniDurability::Flushed,
+                                          LinkRule links = LinkRule::Follow);
 
     // Adds `bytes` at the end of the file, but only while the file on disk is
     // still the one `expected` describes (Changed otherwise, nothing written).
@@ -72,8 +91,26 @@ public:
     static AppendResult append(const QString& path, const QByteArray& bytes,
                                const FileStamp& expected, QString* error,
                                FileStamp* written = nullptr, LinkRule links = LinkRule::Follow);
+    // The same through `fd`, the file already open for appending, which stays
+    // open.
+    static AppendResult appendTo(int fd, const QByteArray& bytes, const FileStamp& expected,
+                                 QString* error, FileStamp* written = nullptr);
+
+    // The stamp of the entry `name` of the open folder `folder` (not followed
+    // when it is a link, but under Follow), asked of the file system itself
+    // rather than of what the kernel remembers of it: a FUSE view or a network
+    // file system would otherwise answer from a cache that a change made on
+    // its far side has not reached yet. 0, or the errno value.
+    static int freshStampAt(int folder, const QByteArray& name, LinkRule links, FileStamp* stamp,
+                            bool* isLink = nullptr);
 
     // The file a path finally names once every symbolic link is followed, as
     // an absolute path; the path made absolute when it is no link.
     static QString resolveLinks(const QString& path);
+
+private:
+    enum class Expect { Anything, Stamp, NoFile };
+    static WriteResult replaceIf(const QString& path, const QByteArray& bytes, Expect expect,
+                                 const FileStamp* expected, QString* error, FileStamp* written,
+                                 IniDurability durability, LinkRule links);
 };

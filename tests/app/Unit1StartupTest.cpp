@@ -1,6 +1,7 @@
 #include "WindowFixture.h"
 
 #include "AppControl.h"
+#include "FileWatch.h"
 #include "FolderRules.h"
 #include "QtPrinters.h"
 #include "Unprivileged.h"
@@ -8,6 +9,8 @@
 #include <QAction>
 #include <QFileInfo>
 #include <QTimer>
+
+#include <sys/stat.h>
 
 namespace {
 
@@ -226,6 +229,33 @@ TEST_F(StartupTest, EverySaveMakesTheLogFolderAndTidiesTheFileSortLogsOnly) {
     EXPECT_EQ(readText(logs + "_JOURNAL.LOG"), "[b]\r\nx=1\r\n\r\n[A]\r\ny=2\r\n");
     EXPECT_EQ(readText(logs + "DOSSIERS_TRACE.LOG"), unsorted);
     EXPECT_EQ(readText(logs + "DOSSIERS_JOUR.LOG"), unsorted);
+    EXPECT_TRUE(boxes.shown.isEmpty());
+}
+
+TEST_F(StartupTest, ASaveAfterASaveNeitherReadsNorWritesTheLogsItTidied) {
+    TForm1& f = start({work});
+    const QString logs = work + "/SORTIVANEPARDATE_LOG/";
+    f.INI_Save->trigger();
+    writeText(logs + "_TRACE.LOG", "[b]\r\nx=1\r\n[A]\r\ny=2\r\n");
+    writeText(logs + "_JOURNAL.LOG", "[b]\r\nx=1\r\n[A]\r\ny=2\r\n");
+    f.INI_Save->trigger();
+
+    const auto identity = [](const QString& path) {
+        struct stat st {};
+        EXPECT_EQ(::stat(QFile::encodeName(path).constData(), &st), 0);
+        return std::tuple(st.st_ino, st.st_size, st.st_mtim.tv_sec, st.st_mtim.tv_nsec);
+    };
+    for (const char* name : {"_TRACE.LOG", "_JOURNAL.LOG"}) {
+        SCOPED_TRACE(name);
+        const QString log = logs + name;
+        const auto before = identity(log);
+        FileWatch watch(log);
+        ASSERT_TRUE(watch.watching());
+        f.INI_Save->trigger();
+        EXPECT_EQ(identity(log), before) << "the log was written again";
+        EXPECT_EQ(watch.events() & (IN_ACCESS | IN_MODIFY), 0u) << "the log was read again";
+    }
+    EXPECT_EQ(readText(logs + "_TRACE.LOG"), "[A]\r\ny=2\r\n\r\n[b]\r\nx=1\r\n");
     EXPECT_TRUE(boxes.shown.isEmpty());
 }
 

@@ -1,7 +1,10 @@
 #include "tovu_ini.h"
 
 #include "FileSizeLimit.h"
+#include "FileWatch.h"
+#include "IniWriters.h"
 #include "ProgramPath.h"
+#include "QtPrinters.h"
 #include "TextFiles.h"
 
 #include <QDir>
@@ -10,8 +13,12 @@
 #include <QLocale>
 #include <QStringEncoder>
 #include <QTemporaryDir>
+#include <QThread>
 
 #include <gtest/gtest.h>
+
+#include <sys/stat.h>
+#include <sys/xattr.h>
 
 using namespace textfiles;
 
@@ -189,6 +196,118 @@ TEST_F(LogTidyingTest, SettingsSaveTidyingIsStable) {
               (QStringList{"[A]", "y=2", "", "[b]", "x=1"}));
     tidyTrace(log);
     EXPECT_EQ(linesOnDisk(), (QStringList{"[A]", "y=2", "", "[b]", "x=1"}));
+}
+
+// Which file stands at a path, and its last write to the nanosecond.
+struct Identity {
+    quint64 inode = 0;
+    qint64 modifiedNs = 0;
+    friend bool operator==(const Identity&, const Identity&) = default;
+};
+
+void PrintTo(const Identity& identity, std::ostream* out) {
+    *out << "inode " << identity.inode << ", written at " << identity.modifiedNs << " ns";
+}
+
+Identity identityOf(const QString& path) {
+    struct stat st {};
+    if (::stat(QFile::encodeName(path).constData(), &st) != 0)
+        return {};
+    return {quint64(st.st_ino), qint64(st.st_mtim.tv_sec) * 1000000000 + st.st_mtim.tv_nsec};
+}
+
+TEST_F(LogTidyingTest, ATidyThatGivesTheSameBytesWritesNothing) {
+    const struct {
+        const char* what;
+        void (*tidy)(const QString&);
+        QByteArray tidied;
+    } cases[] = {
+        {"sort", sortSections, "[A]\r\ny=2\r\n[b]\r\nx=1\r\n"},
+        {"separation", separateSections, "[b]\r\nx=1\r\n\r\n[A]\r\ny=2\r\n"},
+        {"the trace's tidy at a close", tidyTrace, "[A]\r\ny=2\r\n\r\n[b]\r\nx=1\r\n"},
+        {"an empty file", tidyTrace, ""},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        ASSERT_TRUE(writeBytes(log, c.tidied));
+        const Identity before = identityOf(log);
+        c.tidy(log);
+        EXPECT_EQ(readBytes(log), c.tidied);
+        EXPECT_EQ(identityOf(log), before) << "the file was replaced or written";
+    }
+}
+
+TEST_F(LogTidyingTest, ACloseTidyPassesOverALogNobodyChangedSinceItsLastTidy) {
+    ASSERT_TRUE(writeBytes(log, "[b]\r\nx=1\r\n[A]\r\ny=2\r\n"));
+    TidyLog(log, true, LinkRule::NotAtFileNorFolder);
+    const QByteArray tidied = "[A]\r\ny=2\r\n\r\n[b]\r\nx=1\r\n";
+    ASSERT_EQ(readBytes(log), tidied);
+    char note[256];
+    if (::getxattr(QFile::encodeName(log).constData(), "user.sortivane.tidy", note, sizeof note) <
+        0)
+        GTEST_SKIP() << "the temporary folder's file system keeps no notes on files";
+
+    // The next close neither reads the log nor writes it.
+    FileWatch watch(log);
+    ASSERT_TRUE(watch.watching());
+    const Identity before = identityOf(log);
+    TidyLog(log, true, LinkRule::NotAtFileNorFolder);
+    EXPECT_EQ(watch.events() & (IN_ACCESS | IN_MODIFY), 0u) << "the log was read or written";
+    EXPECT_EQ(identityOf(log), before);
+
+    // Changed since, by a sort's append: read and tidied again.
+    {
+        QFile file(log);
+        ASSERT_TRUE(file.open(QIODevice::Append));
+        ASSERT_EQ(file.write("[0]\r\nz=3\r\n"), 10);
+    }
+    watch.events();
+    TidyLog(log, true, LinkRule::NotAtFileNorFolder);
+    EXPECT_NE(watch.events() & IN_ACCESS, 0u) << "a changed log must be read";
+    EXPECT_EQ(readBytes(log), "[0]\r\nz=3\r\n\r\n[A]\r\ny=2\r\n\r\n[b]\r\nx=1\r\n");
+
+    // Another file that carries the same note, the same bytes and the same
+    // time, saved over the log: the note names another file, so it is read.
+    const QString copy = tmp.path() + "/copy";
+    ASSERT_TRUE(writeBytes(copy, "[b]\r\n[a]\r\n"));
+    const QByteArray kept =
+        QByteArray(note, qsizetype(::getxattr(QFile::encodeName(log).constData(),
+                                              "user.sortivane.tidy", note, sizeof note)));
+    ASSERT_EQ(::setxattr(QFile::encodeName(copy).constData(), "user.sortivane.tidy",
+                         kept.constData(), size_t(kept.size()), 0),
+              0);
+    ASSERT_EQ(::rename(QFile::encodeName(copy).constData(), QFile::encodeName(log).constData()), 0);
+    TidyLog(log, true, LinkRule::NotAtFileNorFolder);
+    EXPECT_EQ(readBytes(log), "[a]\r\n\r\n[b]\r\n");
+}
+
+TEST_F(LogTidyingTest, ATidyKeepsWhatOtherProgramsWriteMeanwhile) {
+    QStringList lines;
+    for (int i = 0; i < 200; ++i)
+        lines << QString("[N%1]").arg(200 - i) << "x=1";
+    ASSERT_TRUE(writeBytes(log, crlf(lines)));
+    IniWriters others;
+    others.addWriter(log, "N100", "one", 300, true); // a section the sort moves about
+    others.addWriter(log, "Zed", "two", 300, true);  // new, last in order too
+    others.release();
+    int tidies = 0;
+    // A tidy at every moment of their writes, each as a close runs one.
+    while (others.writing()) {
+        tidyTrace(log);
+        ++tidies;
+        QThread::msleep(10);
+    }
+    EXPECT_TRUE(others.writersSucceeded());
+    EXPECT_GT(tidies, 0);
+    for (const auto& [section, prefix] : {std::pair{"N100", "one"}, {"Zed", "two"}}) {
+        QStringList missing;
+        for (int i = 0; i < 300; ++i) {
+            const QString key = prefix + QString::number(i);
+            if (ReadIniString(section, key, "", log) != QString::number(i))
+                missing << key;
+        }
+        EXPECT_EQ(missing, QStringList()) << section;
+    }
 }
 
 TEST_F(LogTidyingTest, TidyingKeepsTheFileEncoding) {
