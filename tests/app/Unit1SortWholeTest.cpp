@@ -8,6 +8,7 @@
 #include "FileSizeLimit.h"
 #include "FileSystem.h"
 #include "FileTransfer.h"
+#include "FolderLock.h"
 #include "FuseView.h"
 #include "KilledChild.h"
 #include "OpenFilesLimit.h"
@@ -393,12 +394,15 @@ TEST_F(Unit1SortWholeTest, ANamedPipeAtALogIsRefusedWithoutWaitingAndNamedWithNo
     ASSERT_TRUE(dog.made());
     TForm1& window = startOn(inbox);
     QStringList held;
-    boxes.onShown = [&](const DialogRequest&) {
+    boxes.onShown = [&](const DialogRequest& box) {
         QList<QByteArray> files;
         for (const QString& name : Six)
             files << FileSystem::encode(inbox + "/" + name);
         for (const QByteArray& path : OtherWriter::wouldWait(files))
             held << FileSystem::decode(path);
+        // The pass is over once it tells its error: another may begin.
+        if (box.type == mtError && FolderLock::take(inbox).busy())
+            held << "the working folder's lock";
     };
     boxes.shown.clear();
     sortConfirmed(window);
