@@ -4,6 +4,7 @@
 #include "AppControl.h"
 #include "CommandLine.h"
 #include "Exception.h"
+#include "FileSystem.h"
 #include "FolderRules.h"
 #include "MessageDialog.h"
 #include "PathText.h"
@@ -40,6 +41,13 @@ void TForm1::FormCreate(QObject*) {
         folder = ReadIniString(Options, QStringLiteral("DOSSIER"), GetExeFolder(), QString());
         INI_File = GetDefaultIniPath();
     }
+    // Every read of a refused settings file gives its default: the user is
+    // told once why the stored folder, position and options are not used.
+    if (const QString refusal = SettingsFileRefusal(INI_File); !refusal.isEmpty())
+        ShowTypedMessage(QStringLiteral("Le fichier de réglages ne peut pas être lu\r\n\r\n") +
+                             FileSystem::displayName(INI_File) + QStringLiteral("\r\n\r\n") +
+                             refusal,
+                         mtWarning);
 
     // The lists must follow the working folder even when the field already
     // shows its text, as it does when the folder is the design one.

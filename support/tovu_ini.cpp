@@ -75,8 +75,17 @@ void WriteIniEntries(const QList<IniEntry>& Entries, const QString& IniPath,
 
 QString ReadIniString(const QString& Section, const QString& Key, const QString& Default,
                       const QString& IniPath) {
-    return IniProfile::readString(settingsPath(IniPath), Section, Key, Default)
+    const QString path = settingsPath(IniPath);
+    return IniProfile::readString(path, Section, Key, Default, SettingsLinks(path))
         .left(kMaxReadLength);
+}
+
+QString SettingsFileRefusal(const QString& IniPath) {
+    const QString path = settingsPath(IniPath);
+    QString reason;
+    if (IniProfile::readable(path, &reason, SettingsLinks(path)))
+        return {};
+    return reason;
 }
 
 void WriteIniInteger(const QString& Section, const QString& Key, int Value,

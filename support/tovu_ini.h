@@ -55,8 +55,14 @@ void WriteIniString(const QString& Section, const QString& Key, const QString& V
 void WriteIniEntries(const QList<IniEntry>& Entries, const QString& IniPath,
                      IniDurability Durability, LinkRule Links);
 // The stored value (an empty one included), else Default; at most 2047 characters.
+// The file is read through the links its writes go through (SettingsLinks).
 QString ReadIniString(const QString& Section, const QString& Key, const QString& Default,
                       const QString& IniPath);
+// Why the settings file IniPath cannot be read: no regular file (a named
+// pipe, a device) or a file too large, in French, else the system's reason (a
+// link that its rule does not follow gives ELOOP's). Empty when it can be read
+// or is missing. Every read of such a file gives its default.
+QString SettingsFileRefusal(const QString& IniPath);
 void WriteIniInteger(const QString& Section, const QString& Key, int Value, const QString& IniPath);
 // Stored as "1" or "0".
 void WriteIniBool(const QString& Section, const QString& Key, bool Value, const QString& IniPath);

@@ -5,6 +5,7 @@
 #include "LockedFile.h"
 #include "SafeFile.h"
 #include "TextFile.h"
+#include "tovu_DIR.h"
 
 #include <QCollator>
 #include <QHash>
@@ -23,28 +24,31 @@ namespace {
 
 // False when there is no file at `path`. A link that `links` does not follow
 // is not read: the rewrite could only replace the link, so it is refused.
-// `stamp` receives the stamp of exactly the bytes read.
+// A folder is no file; a named pipe, a device or a file too large to be a log
+// is refused, never waited on nor read. `stamp` receives the stamp of exactly
+// the bytes read.
 bool readLogFile(const QString& path, QByteArray* bytes, FileStamp* stamp, LinkRule links) {
     QString error;
-    if (links != LinkRule::Follow) {
-        switch (SafeFile::stampOf(path, nullptr, &error, links)) {
-        case SafeFile::Presence::Linked:
-            throw EFCreateError::cannotCreate(path, error);
-        case SafeFile::Presence::Missing:
-        case SafeFile::Presence::Unreadable:
+    switch (SafeFile::stampOf(path, nullptr, &error, links)) {
+    case SafeFile::Presence::Linked:
+        throw EFCreateError::cannotCreate(path, error);
+    case SafeFile::Presence::Refused:
+        if (IsFolder(path))
             return false;
-        case SafeFile::Presence::Present:
-            break;
-        }
-    }
-    if (!FileSystem::isRegularFile(FileSystem::encode(path)))
+        throw EFOpenError::cannotOpen(path, error);
+    case SafeFile::Presence::Missing:
+    case SafeFile::Presence::Unreadable:
         return false;
+    case SafeFile::Presence::Present:
+        break;
+    }
     switch (SafeFile::readAll(path, bytes, stamp, &error, links)) {
     case SafeFile::Presence::Missing:
         return false;
     case SafeFile::Presence::Linked:
         throw EFCreateError::cannotCreate(path, error);
     case SafeFile::Presence::Unreadable:
+    case SafeFile::Presence::Refused:
         throw EFOpenError::cannotOpen(path, error);
     case SafeFile::Presence::Present:
         break;
@@ -114,6 +118,17 @@ bool isHeaderLine(const QString& line) {
     return !line.isEmpty() && line.front() == u'[';
 }
 
+// The UTF-16 units that the well-formed UTF-8 `bytes` stand for.
+qsizetype unitsOf(const char* bytes, qsizetype size) {
+    qsizetype units = 0;
+    for (qsizetype i = 0; i < size; ++i) {
+        const auto b = uchar(bytes[i]);
+        if ((b & 0xC0) != 0x80)
+            units += b >= 0xF0 ? 2 : 1;
+    }
+    return units;
+}
+
 // The bracketed texts "\[.+\]" of `text` that begin their line, in the order
 // found. PCRE steps from match to match as in any search of the whole text (a
 // line holds at most one match, and any Unicode line break ends a line), but
@@ -144,12 +159,27 @@ QStringList headerTexts(const QString& text) {
     QStringList found;
     if (!pattern)
         return found;
-    const QByteArray utf8 = text.toUtf8();
+    // A stray byte's code is no character to PCRE: the search runs on a copy
+    // in which each stands as U+FFFD, one unit for one, and every text found
+    // is taken from `text` itself at the same place.
+    QString searched = text;
+    for (qsizetype i = 0; i < text.size(); ++i) {
+        const QChar c = text[i];
+        const bool paired = c.isHighSurrogate()
+                                ? i + 1 < text.size() && text[i + 1].isLowSurrogate()
+                                : i > 0 && text[i - 1].isHighSurrogate();
+        if (c.isSurrogate() && !paired)
+            searched[i] = QChar::ReplacementCharacter;
+    }
+    const QByteArray utf8 = searched.toUtf8();
     const auto subject = reinterpret_cast<PCRE2_SPTR>(utf8.constData());
     const auto length = PCRE2_SIZE(utf8.size());
     std::unique_ptr<pcre2_match_data, MatchDataFree> match(
         pcre2_match_data_create_from_pattern(pattern.get(), nullptr));
     PCRE2_SIZE offset = 0;
+    // Where the last text found began, in bytes and in units of `text`.
+    qsizetype byteAt = 0;
+    qsizetype unitAt = 0;
     // The subject is checked for valid UTF-8 once; checking it again at every
     // step would make the search quadratic.
     uint32_t options = 0;
@@ -158,8 +188,12 @@ QStringList headerTexts(const QString& text) {
         options = PCRE2_NO_UTF_CHECK;
         const PCRE2_SIZE* range = pcre2_get_ovector_pointer(match.get());
         const PCRE2_SIZE start = range[0];
-        if (start == 0 || subject[start - 1] == '\r' || subject[start - 1] == '\n')
-            found.append(QString::fromUtf8(utf8.constData() + start, qsizetype(range[1] - start)));
+        if (start == 0 || subject[start - 1] == '\r' || subject[start - 1] == '\n') {
+            unitAt += unitsOf(utf8.constData() + byteAt, qsizetype(start) - byteAt);
+            byteAt = qsizetype(start);
+            found.append(
+                text.mid(unitAt, unitsOf(utf8.constData() + start, qsizetype(range[1] - start))));
+        }
         offset = range[1];
     }
     return found;

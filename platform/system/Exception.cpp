@@ -13,10 +13,13 @@ EIniFileException EIniFileException::writeFailed(const QString& path) {
 }
 
 EIniFileException EIniFileException::writeFailed(const QString& path, const QString& reason) {
-    // A write fails for every file while descriptors lack; any other reason
-    // is the file's own, and its text stays the same.
-    if (reason != FileSystem::reason(EMFILE) && reason != FileSystem::reason(ENFILE))
+    // A write fails for every file while descriptors lack: said as such. Any
+    // other reason is the file's own (a full disk, a named pipe at its name)
+    // and follows on a line of its own.
+    if (reason.isEmpty())
         return writeFailed(path);
+    if (reason != FileSystem::reason(EMFILE) && reason != FileSystem::reason(ENFILE))
+        return EIniFileException(writeFailed(path).message() + QStringLiteral("\r\n") + reason);
     return EIniFileException(
         QStringLiteral("Impossible d'écrire dans %1 : trop de fichiers ouverts (%2)")
             .arg(FileSystem::displayName(path), reason));

@@ -665,8 +665,8 @@ bool writeFresh(const QString& path, QString* error, LinkRule links,
 } // namespace
 
 QString IniProfile::readString(const QString& path, const QString& section, const QString& key,
-                               const QString& defaultValue) {
-    const ParsedFile* file = path.isEmpty() ? nullptr : load(path, nullptr, LinkRule::Follow);
+                               const QString& defaultValue, LinkRule links) {
+    const ParsedFile* file = path.isEmpty() ? nullptr : load(path, nullptr, links);
     if (!file)
         return defaultValue;
     const int s = file->sectionNamed(storedForm(section, Role::Section).toCaseFolded());
@@ -676,6 +676,10 @@ QString IniProfile::readString(const QString& path, const QString& section, cons
     if (k < 0)
         return defaultValue;
     return valueOf(file->line(k));
+}
+
+bool IniProfile::readable(const QString& path, QString* error, LinkRule links) {
+    return path.isEmpty() || load(path, error, links) != nullptr;
 }
 
 QList<std::optional<QString>> IniProfile::readStrings(const QString& path,

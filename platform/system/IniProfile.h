@@ -40,8 +40,9 @@
 // it would have to go through another, the link's target neither read nor
 // changed (see SafeFile); a file that others may plant a link at, the
 // settings file and the logs of a working folder, is written under a rule
-// that does not follow it. Reads follow links, but for readStrings under such
-// a rule, for which a refused link holds no key.
+// that does not follow it. A read under such a rule finds no key behind a
+// refused link. Only a regular file is read, and none larger than
+// SafeFile::kMaxSize: anything else holds no key and is never written over.
 // To know that a section is new without reading the whole file each time, the
 // last files used stay in memory, each once, as the bytes a rewrite puts on
 // disk, with an index of where its sections and keys stand; every call first
@@ -65,7 +66,13 @@ public:
     // The value of `key` in `section`, or `defaultValue` when the file, the
     // section or the key is missing or the file cannot be read.
     static QString readString(const QString& path, const QString& section, const QString& key,
-                              const QString& defaultValue);
+                              const QString& defaultValue, LinkRule links = LinkRule::Follow);
+
+    // True when the file can be read as its rule allows, or is missing (it
+    // then holds no key); else false with the reason in `error`: the system's,
+    // or why it is refused (a link the rule does not follow, no regular file,
+    // too large: see SafeFile).
+    static bool readable(const QString& path, QString* error, LinkRule links = LinkRule::Follow);
 
     // Stores `value` under `key` in `section`. On failure returns false with the
     // system's reason in `error`, and the file on disk is as it was.

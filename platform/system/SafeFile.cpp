@@ -27,6 +27,32 @@ bool isMissing(int code) {
     return code == ENOENT || code == ENOTDIR;
 }
 
+// Why what `st` describes is not taken as a settings file or a log; empty when
+// it is one. A named pipe or a device would make a read wait or never end.
+QString refusalOf(const struct stat& st) {
+    if (S_ISREG(st.st_mode)) {
+        if (std::int64_t(st.st_size) <= SafeFile::kMaxSize)
+            return {};
+        return QStringLiteral("le fichier dépasse %1 Mo").arg(SafeFile::kMaxSize >> 20);
+    }
+    QString kind = QStringLiteral("un objet spécial");
+    if (S_ISFIFO(st.st_mode))
+        kind = QStringLiteral("un tube nommé");
+    else if (S_ISCHR(st.st_mode) || S_ISBLK(st.st_mode))
+        kind = QStringLiteral("un périphérique");
+    else if (S_ISDIR(st.st_mode))
+        kind = QStringLiteral("un dossier");
+    else if (S_ISSOCK(st.st_mode))
+        kind = QStringLiteral("une socket");
+    return QStringLiteral("ce n'est pas un fichier ordinaire mais %1").arg(kind);
+}
+
+SafeFile::Presence refuse(QString* error, const QString& reason) {
+    if (error)
+        *error = reason;
+    return SafeFile::Presence::Refused;
+}
+
 // How a folder that could not be opened leaves the file: a folder that is not
 // there, or is a link the rule does not follow, holds no file.
 SafeFile::Presence presenceWithoutFolder(int code) {
@@ -79,6 +105,8 @@ SafeFile::Presence SafeFile::stampOf(const QString& path, FileStamp* stamp, QStr
             return Presence::Linked;
         }
     }
+    if (const QString refusal = refusalOf(st); !refusal.isEmpty())
+        return refuse(error, refusal);
     if (stamp)
         *stamp = stampFrom(st);
     return Presence::Present;
@@ -86,16 +114,19 @@ SafeFile::Presence SafeFile::stampOf(const QString& path, FileStamp* stamp, QStr
 
 SafeFile::Presence SafeFile::readAll(const QString& path, QByteArray* bytes, FileStamp* stamp,
                                      QString* error, LinkRule links) {
+    // Opened without waiting: a named pipe with no writer would hold the open
+    // forever. Nothing is read before the file shows itself a regular file.
+    constexpr int kFlags = O_RDONLY | O_CLOEXEC | O_NONBLOCK;
     int fd = -1;
     if (links == LinkRule::Follow) {
-        fd = ::open(FileSystem::encode(path).constData(), O_RDONLY | O_CLOEXEC);
+        fd = ::open(FileSystem::encode(path).constData(), kFlags);
     } else {
         FilePlace place;
         if (const int code = place.open(path, links)) {
             setError(error, code);
             return presenceWithoutFolder(code);
         }
-        fd = ::openat(place.folder(), place.name().constData(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW);
+        fd = ::openat(place.folder(), place.name().constData(), kFlags | O_NOFOLLOW);
         if (fd < 0 && errno == ELOOP) {
             setError(error, ELOOP);
             return Presence::Linked;
@@ -106,7 +137,19 @@ SafeFile::Presence SafeFile::readAll(const QString& path, QByteArray* bytes, Fil
         setError(error, code);
         return isMissing(code) ? Presence::Missing : Presence::Unreadable;
     }
+    struct stat opened {};
+    if (::fstat(fd, &opened) != 0) {
+        const int code = errno;
+        ::close(fd);
+        setError(error, code);
+        return Presence::Unreadable;
+    }
+    if (const QString refusal = refusalOf(opened); !refusal.isEmpty()) {
+        ::close(fd);
+        return refuse(error, refusal);
+    }
     QByteArray content;
+    content.reserve(qsizetype(opened.st_size));
     char buffer[65536];
     for (;;) {
         const ssize_t got = ::read(fd, buffer, sizeof buffer);
@@ -121,6 +164,12 @@ SafeFile::Presence SafeFile::readAll(const QString& path, QByteArray* bytes, Fil
         if (got == 0)
             break;
         content.append(buffer, qsizetype(got));
+        // A file that grows while it is read is held to the same bound.
+        if (content.size() > kMaxSize) {
+            ::close(fd);
+            opened.st_size = content.size();
+            return refuse(error, refusalOf(opened));
+        }
     }
     struct stat st {};
     const bool stamped = ::fstat(fd, &st) == 0;
@@ -249,9 +298,12 @@ SafeFile::WriteResult SafeFile::replaceIf(const QString& path, const QByteArray&
 SafeFile::AppendResult SafeFile::append(const QString& path, const QByteArray& bytes,
                                         const FileStamp& expected, QString* error,
                                         FileStamp* written, LinkRule links) {
+    // Without waiting: a named pipe put at the name since the file was read
+    // would hold the open until someone reads it. Its stamp then differs.
     int fd = -1;
     if (links == LinkRule::Follow) {
-        fd = ::open(FileSystem::encode(path).constData(), O_WRONLY | O_APPEND | O_CLOEXEC);
+        fd = ::open(FileSystem::encode(path).constData(),
+                    O_WRONLY | O_APPEND | O_CLOEXEC | O_NONBLOCK);
     } else {
         FilePlace place;
         if (const int code = place.open(path, links)) {
@@ -259,7 +311,7 @@ SafeFile::AppendResult SafeFile::append(const QString& path, const QByteArray& b
             return isMissing(code) ? AppendResult::Changed : AppendResult::Failed;
         }
         fd = ::openat(place.folder(), place.name().constData(),
-                      O_WRONLY | O_APPEND | O_CLOEXEC | O_NOFOLLOW);
+                      O_WRONLY | O_APPEND | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK);
     }
     if (fd < 0) {
         const int code = errno;

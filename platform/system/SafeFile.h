@@ -46,8 +46,14 @@ class SafeFile {
 public:
     // Linked: a symbolic link stands at the file's name and the rule does not
     // follow it. A link at the folder's name that the rule does not follow
-    // leaves no folder to hold the file: Missing.
-    enum class Presence { Present, Missing, Unreadable, Linked };
+    // leaves no folder to hold the file: Missing. Refused: what stands there
+    // is no regular file (a named pipe, a device, a folder), or is larger
+    // than kMaxSize; its reason, in French, tells which.
+    enum class Presence { Present, Missing, Unreadable, Linked, Refused };
+
+    // No settings file or log comes near this size: anything larger is not
+    // one, and reading it whole would only exhaust the memory.
+    static constexpr std::int64_t kMaxSize = std::int64_t(512) << 20;
 
     // The stamp of the file at `path`. Missing when there is no such file or
     // folder; Unreadable for any other failure.
@@ -55,6 +61,8 @@ public:
                             LinkRule links = LinkRule::Follow);
 
     // The whole content of the file and the stamp of exactly that content.
+    // The file is opened without waiting on anyone (a named pipe with no
+    // writer, a device) and taken only once it shows itself a regular file.
     static Presence readAll(const QString& path, QByteArray* bytes, FileStamp* stamp,
                             QString* error, LinkRule links = LinkRule::Follow);
 

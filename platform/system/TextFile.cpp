@@ -1,7 +1,11 @@
 #include "TextFile.h"
 
+#include "FileSystem.h"
+
 #include <QStringDecoder>
 #include <QStringEncoder>
+
+#include <algorithm>
 
 namespace {
 
@@ -16,6 +20,16 @@ QStringConverter::Encoding converterFor(TextEncoding encoding) {
         break;
     }
     return QStringConverter::Utf8;
+}
+
+bool isUtf8(TextEncoding encoding) {
+    return encoding == TextEncoding::Utf8 || encoding == TextEncoding::Utf8Bom;
+}
+
+// True when `text` holds a surrogate, paired or not: only then can it hold a
+// stray byte's code, which the plain UTF-8 encoder would lose.
+bool holdsSurrogate(QStringView text) {
+    return std::any_of(text.begin(), text.end(), [](QChar c) { return c.isSurrogate(); });
 }
 
 } // namespace
@@ -40,6 +54,11 @@ QString TextFile::decode(const QByteArray& bytes, TextEncoding* encoding) {
 }
 
 QString TextFile::decodeAs(QByteArrayView bytes, TextEncoding encoding) {
+    // Bytes that are not UTF-8 (a line another tool wrote in an old code page)
+    // are carried as file names are, so that writing the line back gives its
+    // very bytes.
+    if (isUtf8(encoding) && !bytes.isValidUtf8())
+        return FileSystem::decode(QByteArray::fromRawData(bytes.data(), bytes.size()));
     QStringDecoder decoder(converterFor(encoding), QStringConverter::Flag::Stateless |
                                                        QStringConverter::Flag::ConvertInitialBom);
     return decoder.decode(bytes);
@@ -62,6 +81,8 @@ QByteArray TextFile::encode(const QString& text, TextEncoding encoding, bool wit
             break;
         }
     }
+    if (isUtf8(encoding) && holdsSurrogate(text))
+        return bytes + FileSystem::encode(text);
     QStringEncoder encoder(converterFor(encoding), QStringConverter::Flag::Stateless);
     bytes += encoder.encode(text);
     return bytes;
@@ -115,10 +136,17 @@ QByteArray TextFile::encodeLines(const QStringList& lines, TextEncoding encoding
     }
     // A line break never splits a surrogate pair, so line by line gives the
     // same bytes as the whole text at once.
+    const bool utf8 = isUtf8(encoding);
     for (const QString& line : lines) {
         if (lineStarts)
             lineStarts->append(end - begin);
-        end = encoder.appendToBuffer(end, line);
+        if (utf8 && holdsSurrogate(line)) {
+            // Never longer than the encoder's: at most three bytes a unit.
+            const QByteArray exact = FileSystem::encode(line);
+            end = std::copy(exact.cbegin(), exact.cend(), end);
+        } else {
+            end = encoder.appendToBuffer(end, line);
+        }
         end = encoder.appendToBuffer(end, u"\r\n");
     }
     if (lineStarts)

@@ -14,6 +14,11 @@ enum class TextEncoding {
 
 // Text of the INI-structured files: decoding by byte-order mark, and the
 // CR LF line convention.
+//
+// UTF-8 text keeps every byte: a byte that is not part of well-formed UTF-8
+// decodes to the code FileSystem::decode gives it, and encodes back to that
+// byte, so a line read and written again is the same bytes whatever tool or
+// code page wrote it. UTF-16 text decodes and encodes as Qt's converters do.
 class TextFile {
 public:
     // The characters of `bytes`, the mark left out; `encoding` receives the

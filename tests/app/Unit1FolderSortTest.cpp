@@ -16,6 +16,7 @@
 #include <QTimer>
 
 #include <algorithm>
+#include <cerrno>
 #include <functional>
 #include <memory>
 
@@ -246,7 +247,8 @@ TEST_F(Unit1FolderSortTest, AFailedLogWriteEndsTheRunAndTheModeWithIt) {
     }
     ASSERT_EQ(boxes.shown.size(), 1);
     EXPECT_EQ(boxes.shown[0].type, mtError);
-    EXPECT_EQ(boxes.shown[0].text, "Impossible d'écrire dans " + logs() + "DOSSIERS_TRACE.LOG");
+    EXPECT_EQ(boxes.shown[0].text, "Impossible d'écrire dans " + logs() + "DOSSIERS_TRACE.LOG\r\n" +
+                                       qt_error_string(EFBIG));
     EXPECT_EQ(textfiles::entriesOf(inbox + "/2024"), QStringList{"cd"});
     EXPECT_EQ(readText(inbox + "/ab/f.txt"), "ab");
     EXPECT_TRUE(shell.opened.isEmpty());

@@ -103,9 +103,13 @@ TEST_F(Unit1LinksTest, ClosingWritesNoSettingsNorLogsThroughALink) {
          [](const QString& folder, const QString&, const QString& outside) {
              plant(outside + "/secret.txt", folder + "/SortivaneParDate.INI");
          },
+         // Neither read at start-up nor written at the close.
          [save](const QString& folder, const QString&) {
-             return QStringList{save + "Impossible d'écrire dans " + folder +
-                                "/SortivaneParDate.INI"};
+             const QString ini = folder + "/SortivaneParDate.INI";
+             return QStringList{"Le fichier de réglages ne peut pas être lu\r\n\r\n" + ini +
+                                    "\r\n\r\n" + qt_error_string(ELOOP),
+                                save + "Impossible d'écrire dans " + ini + "\r\n" +
+                                    qt_error_string(ELOOP)};
          }},
     };
     int n = 0;
@@ -155,13 +159,15 @@ TEST_F(Unit1LinksTest, ASortWritesNoLogThroughALink) {
     };
     const auto refused = [](const QString& name) {
         return [name](const QString& logs) {
-            return QStringList{"Impossible d'écrire dans " + logs + name};
+            return QStringList{"Impossible d'écrire dans " + logs + name + "\r\n" +
+                               qt_error_string(ELOOP)};
         };
     };
     const auto folderRefused = [](const QString& name) {
         return [name](const QString& logs) {
             return QStringList{"Echec de création du dossier \r\n\r\nDOSSIER=\"" + logs + "\"",
-                               "Impossible d'écrire dans " + logs + name};
+                               "Impossible d'écrire dans " + logs + name + "\r\n" +
+                                   qt_error_string(ELOOP)};
         };
     };
     const LoggedRun cases[] = {

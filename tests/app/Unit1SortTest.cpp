@@ -27,6 +27,7 @@
 #include <functional>
 #include <utility>
 
+#include <cerrno>
 #include <fcntl.h>
 #include <sys/stat.h>
 
@@ -384,7 +385,8 @@ TEST_F(Unit1SortTest, AFailedLogWriteEndsTheRunAndPutsItsFileBack) {
     const QString trace = inbox + "/SORTIVANEPARDATE_LOG/_TRACE.LOG";
     ASSERT_EQ(boxes.shown.size(), 2);
     EXPECT_EQ(boxes.shown[1].type, mtError);
-    EXPECT_EQ(boxes.shown[1].text, "Impossible d'écrire dans " + trace);
+    EXPECT_EQ(boxes.shown[1].text,
+              "Impossible d'écrire dans " + trace + "\r\n" + qt_error_string(EFBIG));
     EXPECT_EQ(readText(inbox + "/b.jpg"), "b.jpg");
     EXPECT_EQ(readText(inbox + "/a.jpg"), "a.jpg");
     EXPECT_EQ(textfiles::entriesOf(inbox + "/2024"), QStringList{}) << "the copy made goes";

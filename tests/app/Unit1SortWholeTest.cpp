@@ -8,11 +8,13 @@
 #include "FileSizeLimit.h"
 #include "FileSystem.h"
 #include "FileTransfer.h"
+#include "FolderLock.h"
 #include "FuseView.h"
 #include "KilledChild.h"
 #include "OpenFilesLimit.h"
 #include "OtherWriter.h"
 #include "PathText.h"
+#include "PipeWatchdog.h"
 #include "RefusingTrash.h"
 #include "SeamGuard.h"
 #include "SortLogs.h"
@@ -34,6 +36,7 @@
 #include <cerrno>
 #include <cstdio>
 #include <fcntl.h>
+#include <sys/mount.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -380,6 +383,74 @@ TEST_F(Unit1SortWholeTest, ALogWriteWithoutADescriptorLeftIsToldAsSuch) {
         EXPECT_EQ(readText(inbox + "/" + name), name.toUtf8());
         expectLogged(inbox, name, false);
     }
+}
+
+TEST_F(Unit1SortWholeTest, ANamedPipeAtALogIsRefusedWithoutWaitingAndNamedWithNoFileHeld) {
+    put(inbox, Six, Day);
+    ASSERT_TRUE(QDir(inbox).mkpath("SORTIVANEPARDATE_LOG"));
+    // Planted by whoever else may write to the folder: no one ever writes
+    // into it.
+    PipeWatchdog dog(FileSystem::encode(journalLog(inbox)), std::chrono::seconds(5));
+    ASSERT_TRUE(dog.made());
+    TForm1& window = startOn(inbox);
+    QStringList held;
+    boxes.onShown = [&](const DialogRequest& box) {
+        QList<QByteArray> files;
+        for (const QString& name : Six)
+            files << FileSystem::encode(inbox + "/" + name);
+        for (const QByteArray& path : OtherWriter::wouldWait(files))
+            held << FileSystem::decode(path);
+        // The pass is over once it tells its error: another may begin.
+        if (box.type == mtError && FolderLock::take(inbox).busy())
+            held << "the working folder's lock";
+    };
+    boxes.shown.clear();
+    sortConfirmed(window);
+    boxes.onShown = nullptr;
+
+    EXPECT_FALSE(dog.cameIn()) << "the sort waited on the pipe";
+    EXPECT_TRUE(held.isEmpty()) << held.join(' ').toStdString();
+    ASSERT_EQ(boxes.shown.size(), 2) << boxTexts().join(" | ").toStdString();
+    EXPECT_EQ(boxes.shown[1].type, mtError);
+    EXPECT_EQ(boxes.shown[1].text, "Impossible d'écrire dans " + journalLog(inbox) +
+                                       "\r\nce n'est pas un fichier ordinaire mais un tube nommé");
+    for (const QString& name : Six) {
+        EXPECT_EQ(readText(inbox + "/" + name), name.toUtf8());
+        expectLogged(inbox, name, false);
+    }
+    EXPECT_EQ(textfiles::entriesOf(inbox + "/2024"), QStringList{});
+    expectIdle(window);
+}
+
+TEST_F(Unit1SortWholeTest, ALogWriteOnAFullDiskGivesTheSystemsReason) {
+    put(inbox, Six, Day);
+    const QString logs = inbox + "/SORTIVANEPARDATE_LOG";
+    ASSERT_TRUE(QDir(inbox).mkpath("SORTIVANEPARDATE_LOG"));
+    // A small disk of its own under the log folder, filled to the last byte.
+    if (::mount("tmpfs", FileSystem::encode(logs).constData(), "tmpfs", 0, "size=64k") != 0)
+        GTEST_SKIP() << "no tmpfs may be mounted here (errno " << errno << ")";
+    const auto detach =
+        qScopeGuard([&] { ::umount2(FileSystem::encode(logs).constData(), MNT_DETACH); });
+    {
+        const int fd =
+            ::open(FileSystem::encode(logs + "/filler").constData(), O_WRONLY | O_CREAT, 0644);
+        ASSERT_GE(fd, 0);
+        const QByteArray block(4096, 'x');
+        while (::write(fd, block.constData(), size_t(block.size())) > 0) {
+        }
+        ::close(fd);
+    }
+    TForm1& window = startOn(inbox);
+    boxes.shown.clear();
+    sortConfirmed(window);
+
+    ASSERT_EQ(boxes.shown.size(), 2) << boxTexts().join(" | ").toStdString();
+    EXPECT_EQ(boxes.shown[1].type, mtError);
+    EXPECT_EQ(boxes.shown[1].text,
+              "Impossible d'écrire dans " + traceLog(inbox) + "\r\n" + FileSystem::reason(ENOSPC));
+    for (const QString& name : Six)
+        EXPECT_EQ(readText(inbox + "/" + name), name.toUtf8());
+    expectIdle(window);
 }
 
 TEST_F(Unit1SortWholeTest, ATrashThatRefusesEveryFileIsToldOnceAndNothingMoreIsCopied) {

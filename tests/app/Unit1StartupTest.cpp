@@ -1,8 +1,11 @@
 #include "WindowFixture.h"
 
 #include "AppControl.h"
+#include "FileSystem.h"
 #include "FileWatch.h"
 #include "FolderRules.h"
+#include "MemoryLimit.h"
+#include "PipeWatchdog.h"
 #include "QtPrinters.h"
 #include "Unprivileged.h"
 
@@ -10,7 +13,12 @@
 #include <QFileInfo>
 #include <QTimer>
 
+#include <cerrno>
+#include <fcntl.h>
+#include <functional>
+#include <optional>
 #include <sys/stat.h>
+#include <unistd.h>
 
 namespace {
 
@@ -273,8 +281,8 @@ TEST_F(StartupTest, AReadOnlySettingsFileGivesThe504BoxAndTheWindowStillCloses) 
     }
     ASSERT_EQ(boxes.shown.size(), 1);
     EXPECT_TRUE(boxes.shown[0].plain);
-    EXPECT_EQ(boxes.shown[0].text,
-              "ERREUR form1, ini save : 504 \r\nImpossible d'écrire dans " + ini);
+    EXPECT_EQ(boxes.shown[0].text, "ERREUR form1, ini save : 504 \r\nImpossible d'écrire dans " +
+                                       ini + "\r\n" + qt_error_string(EACCES));
     EXPECT_EQ(readText(ini), "[OPTIONS]\r\nA=1\r\n");
     EXPECT_FALSE(QFileInfo::exists(work + "/SORTIVANEPARDATE_LOG"));
     EXPECT_FALSE(f.isVisible());
@@ -303,4 +311,92 @@ TEST_F(StartupTest, CloseDuringAFlattenSavesAndRaisesTheTerminateRequest) {
     EXPECT_TRUE(AppControl::terminated());
     EXPECT_TRUE(QFileInfo::exists(work + "/SortivaneParDate.INI"));
     AppControl::resetTerminated();
+}
+
+TEST_F(StartupTest, AnotherProgramsLineThatIsNotUtf8SurvivesOpeningAndClosing) {
+    // A folder named in Latin-1, stored so by another tool.
+    const QByteArray folder = FileSystem::encode(work) + "/Donn\xE9"
+                                                         "es";
+    ASSERT_EQ(::mkdir(folder.constData(), 0755), 0);
+    const QByteArray other = "[AUTRE]\r\nDOSSIER=/srv/Donn\xE9"
+                             "es\r\n";
+    writeText(defaultIni, other + "[OPTIONS]\r\nDOSSIER=" + folder + "\r\n");
+    TForm1& f = start();
+    EXPECT_EQ(FileSystem::encode(f.JvDirectoryEdit1->directory()), folder);
+    f.show();
+    EXPECT_TRUE(f.close());
+    EXPECT_TRUE(readText(defaultIni).startsWith(other)) << readText(defaultIni).toStdString();
+    EXPECT_TRUE(boxes.shown.isEmpty());
+}
+
+TEST_F(StartupTest, ASettingsFileThatIsNoFileOfItsOwnIsToldNeitherWaitedOnNorRead) {
+    const QString own = work + "/SortivaneParDate.INI";
+    struct Case {
+        const char* what;
+        QString ini;
+        std::function<void()> make; // none: a named pipe
+        QString reason;
+    };
+    const Case cases[] = {
+        {"a named pipe as the working folder's", own, nullptr,
+         "ce n'est pas un fichier ordinaire mais un tube nommé"},
+        {"the default one, a link to /dev/zero", defaultIni,
+         [&] { ASSERT_TRUE(QFile::link("/dev/zero", defaultIni)); },
+         "ce n'est pas un fichier ordinaire mais un périphérique"},
+        {"a file over 512 MB, with holes only, as the working folder's", own,
+         [&] {
+             const int fd = ::open(FileSystem::encode(own).constData(), O_WRONLY | O_CREAT, 0644);
+             ASSERT_GE(fd, 0);
+             ASSERT_EQ(::ftruncate(fd, (off_t(512) << 20) + 1), 0);
+             ::close(fd);
+         },
+         "le fichier dépasse 512 Mo"},
+        // Another user may plant a link in the working folder: its target is
+        // no more read than it is written.
+        {"a link as the working folder's", own,
+         [&] {
+             writeText(root + "/outside.ini", "[OPTIONS]\r\nalpha=1\r\n");
+             ASSERT_TRUE(QFile::link(root + "/outside.ini", own));
+         },
+         qt_error_string(ELOOP)},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        std::optional<PipeWatchdog> dog;
+        if (c.make)
+            c.make();
+        else
+            dog.emplace(FileSystem::encode(c.ini), std::chrono::seconds(3));
+        struct stat before {};
+        ASSERT_EQ(::lstat(FileSystem::encode(c.ini).constData(), &before), 0);
+        boxes.shown.clear();
+        {
+            const MemoryLimit limit(512 << 20);
+            try {
+                TForm1& f = start(c.ini == own ? QStringList{work} : QStringList{});
+                EXPECT_TRUE(optionsOf(f) == kDesignOptions);
+                f.show();
+                EXPECT_TRUE(f.close());
+            } catch (const std::exception& e) {
+                ADD_FAILURE() << e.what();
+            }
+        }
+        if (dog) {
+            EXPECT_FALSE(dog->cameIn()) << "the window waited on the pipe";
+        }
+        dog.reset();
+        ASSERT_EQ(boxes.shown.size(), 2);
+        EXPECT_EQ(boxes.shown[0].caption, "Avertissement");
+        EXPECT_EQ(boxes.shown[0].text, "Le fichier de réglages ne peut pas être lu\r\n\r\n" +
+                                           c.ini + "\r\n\r\n" + c.reason);
+        EXPECT_EQ(boxes.shown[1].text,
+                  "ERREUR form1, ini save : 504 \r\nImpossible d'écrire dans " + c.ini + "\r\n" +
+                      c.reason);
+        struct stat after {};
+        ASSERT_EQ(::lstat(FileSystem::encode(c.ini).constData(), &after), 0);
+        EXPECT_EQ(after.st_ino, before.st_ino) << "left as it stands";
+        EXPECT_EQ(after.st_size, before.st_size);
+        form.reset();
+        QFile::remove(c.ini);
+    }
 }

@@ -140,7 +140,8 @@ TEST_F(TovuIniTest, FailedWriteRaisesNamingThePath) {
                 WriteIniBool("S", "k", true, path);
             ADD_FAILURE() << "no exception from routine " << routine;
         } catch (const EIniFileException& e) {
-            EXPECT_EQ(e.message(), QString::fromUtf8("Impossible d'écrire dans ") + path);
+            EXPECT_EQ(e.message(), QString::fromUtf8("Impossible d'écrire dans ") + path + "\r\n" +
+                                       qt_error_string(ENOENT));
         }
     }
     EXPECT_FALSE(QDir(file("no")).exists());
@@ -169,7 +170,8 @@ TEST_F(TovuIniTest, LogWritesThatNeedNotReachTheDeviceFollowTheSameRules) {
         WriteIniString("a", "d3", "/t/a", log, IniDurability::Written);
         ADD_FAILURE() << "no exception";
     } catch (const EIniFileException& e) {
-        EXPECT_EQ(e.message(), QString::fromUtf8("Impossible d'écrire dans ") + log);
+        EXPECT_EQ(e.message(), QString::fromUtf8("Impossible d'écrire dans ") + log + "\r\n" +
+                                   qt_error_string(EFBIG));
     }
     EXPECT_EQ(readBytes(log), written);
 }
@@ -209,13 +211,14 @@ TEST_F(TovuIniTest, AWriteWithoutADescriptorLeftSaysSoAndChangesNothing) {
         EXPECT_EQ(QFile::exists(c.path), existed);
         EXPECT_EQ(readBytes(c.path), before);
     }
-    // The system's own table full is the same lack; any other reason keeps
-    // the plain text.
+    // The system's own table full is the same lack; any other reason follows
+    // the plain text on a line of its own.
     EXPECT_EQ(EIniFileException::writeFailed(log, FileSystem::reason(ENFILE)).message(),
               QString::fromUtf8("Impossible d'écrire dans ") + log +
                   " : trop de fichiers ouverts (" + FileSystem::reason(ENFILE) + ")");
     EXPECT_EQ(EIniFileException::writeFailed(log, FileSystem::reason(ENOSPC)).message(),
-              QString::fromUtf8("Impossible d'écrire dans ") + log);
+              QString::fromUtf8("Impossible d'écrire dans ") + log + "\r\n" +
+                  FileSystem::reason(ENOSPC));
 }
 
 TEST_F(TovuIniTest, OnlyTheDefaultSettingsFileIsWrittenThroughALink) {
@@ -234,11 +237,15 @@ TEST_F(TovuIniTest, OnlyTheDefaultSettingsFileIsWrittenThroughALink) {
             write();
             ADD_FAILURE() << "no exception";
         } catch (const EIniFileException& e) {
-            EXPECT_EQ(e.message(), QString::fromUtf8("Impossible d'écrire dans ") + planted);
+            EXPECT_EQ(e.message(), QString::fromUtf8("Impossible d'écrire dans ") + planted +
+                                       "\r\n" + qt_error_string(ELOOP));
         }
     }
     EXPECT_EQ(readBytes(outside), "[S]\r\nk=1\r\n");
     EXPECT_TRUE(QFileInfo(planted).isSymLink());
+    // Nor is it read through: its target holds no setting of the folder's.
+    EXPECT_EQ(ReadIniString("S", "k", "d", planted), "d");
+    EXPECT_EQ(SettingsFileRefusal(planted), qt_error_string(ELOOP));
 
     // The default settings file, beside the program, is the user's own.
     ASSERT_TRUE(QFile::link(outside, GetDefaultIniPath()));
@@ -247,6 +254,8 @@ TEST_F(TovuIniTest, OnlyTheDefaultSettingsFileIsWrittenThroughALink) {
     WriteIniString("S", "k", "2", QString());
     WriteIniBool("S", "b", false, GetDefaultIniPath());
     EXPECT_EQ(readBytes(outside), "[S]\r\nk=2\r\nb=0\r\n");
+    EXPECT_EQ(ReadIniString("S", "k", "d", QString()), "2");
+    EXPECT_EQ(SettingsFileRefusal(QString()), QString());
 }
 
 TEST(SplitToArray, CutsAtEveryDelimiterAndDropsALastEmptyPart) {

@@ -1,8 +1,11 @@
 #include "tovu_ini.h"
 
 #include "FileSizeLimit.h"
+#include "FileSystem.h"
 #include "FileWatch.h"
 #include "IniWriters.h"
+#include "MemoryLimit.h"
+#include "PipeWatchdog.h"
 #include "ProgramPath.h"
 #include "QtPrinters.h"
 #include "TextFiles.h"
@@ -17,8 +20,12 @@
 
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
+#include <functional>
+#include <optional>
 #include <sys/stat.h>
 #include <sys/xattr.h>
+#include <unistd.h>
 
 using namespace textfiles;
 
@@ -442,3 +449,74 @@ TEST_F(LogTidyingTest, ValueRoutinesSeeTheTidiedFile) {
 }
 
 } // namespace
+
+TEST_F(LogTidyingTest, TidyingKeepsBytesThatAreNotUtf8) {
+    // A journal of a day whose file name came in Latin-1.
+    const QString journal = tmp.path() + "/_JOURNAL.LOG";
+    ASSERT_TRUE(writeBytes(journal, "[07/03/2024 (jeudi)]\r\nR\xE9sum\xE9.pdf=.pdf\r\n"
+                                    "[08/03/2024 (vendredi)]\r\na.jpg=.jpg\r\n"));
+    SeparateIniSections(journal, false);
+    EXPECT_EQ(readBytes(journal), "[07/03/2024 (jeudi)]\r\nR\xE9sum\xE9.pdf=.pdf\r\n\r\n"
+                                  "[08/03/2024 (vendredi)]\r\na.jpg=.jpg\r\n");
+    // A trace whose section and folder hold such bytes: sorted and spaced as
+    // any other, the section found as a header.
+    ASSERT_TRUE(
+        writeBytes(log, "[b]\r\nd=/t\r\n[R\xE9sum\xE9]\r\nd=/t/\xE9t\xE9\r\n[a]\r\nd=/t\r\n"));
+    tidyTrace(log);
+    EXPECT_EQ(readBytes(log), "[a]\r\nd=/t\r\n\r\n[b]\r\nd=/t\r\n\r\n"
+                              "[R\xE9sum\xE9]\r\nd=/t/\xE9t\xE9\r\n");
+}
+
+TEST_F(LogTidyingTest, APipeADeviceOrAFileTooLargeIsRefusedWithoutWaiting) {
+    struct Case {
+        const char* what;
+        std::function<void(const QString& path)> make; // none: a named pipe
+        const char* reason;
+        LinkRule links = LinkRule::NotAtFileNorFolder;
+    };
+    const Case cases[] = {
+        {"a named pipe", nullptr, "ce n'est pas un fichier ordinaire mais un tube nommé"},
+        {"a link to /dev/zero",
+         [](const QString& path) { ASSERT_TRUE(QFile::link("/dev/zero", path)); },
+         "ce n'est pas un fichier ordinaire mais un périphérique", LinkRule::Follow},
+        {"a file over 512 MB, with holes only",
+         [](const QString& path) {
+             const int fd = ::open(FileSystem::encode(path).constData(), O_WRONLY | O_CREAT, 0644);
+             ASSERT_GE(fd, 0);
+             ASSERT_EQ(::ftruncate(fd, (off_t(512) << 20) + 1), 0);
+             ::close(fd);
+         },
+         "le fichier dépasse 512 Mo"},
+    };
+    int n = 0;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const QString path = tmp.path() + QString("/refused%1.LOG").arg(++n);
+        std::optional<PipeWatchdog> dog;
+        if (c.make)
+            c.make(path);
+        else
+            dog.emplace(FileSystem::encode(path), std::chrono::seconds(3));
+        const MemoryLimit limit(256 << 20);
+        for (int routine = 0; routine < 2; ++routine) {
+            try {
+                if (routine == 0)
+                    SortIniSections(path, c.links);
+                else
+                    SeparateIniSections(path, false, c.links);
+                ADD_FAILURE() << "no file error from routine " << routine;
+            } catch (const EFOpenError& e) {
+                EXPECT_EQ(e.message(),
+                          QString::fromUtf8("Impossible d'ouvrir le fichier \"%1\". %2")
+                              .arg(path, QString::fromUtf8(c.reason)));
+            } catch (const std::bad_alloc&) {
+                ADD_FAILURE() << "the memory ran out in routine " << routine;
+            } catch (const Exception& e) {
+                ADD_FAILURE() << e.message().toStdString();
+            }
+        }
+        if (dog) {
+            EXPECT_FALSE(dog->cameIn()) << "an open waited on the pipe";
+        }
+    }
+}

@@ -1,6 +1,9 @@
 #include "IniProfile.h"
 
 #include "FileSizeLimit.h"
+#include "FileSystem.h"
+#include "MemoryLimit.h"
+#include "PipeWatchdog.h"
 #include "TextFiles.h"
 #include "Unprivileged.h"
 
@@ -13,6 +16,8 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -638,4 +643,77 @@ TEST_F(IniProfileTest, ErasesKeysAndTheSectionsTheyLeaveEmpty) {
     }
     EXPECT_TRUE(IniProfile::eraseStrings(file("none.ini"), {{"A", "x", ""}}));
     EXPECT_FALSE(QFile::exists(file("none.ini")));
+}
+
+TEST_F(IniProfileTest, ALineThatIsNotUtf8IsKeptByteForByte) {
+    const QString path = file();
+    // Another program's section, written in Latin-1, and a key of its own.
+    const QByteArray other = "[AUTRE]\r\nDOSSIER=/srv/Donn\xE9"
+                             "es\r\nR\xE9sum\xE9.pdf=.pdf\r\n";
+    ASSERT_TRUE(writeBytes(path, other + "[OPTIONS]\r\nA=1\r\n"));
+    ASSERT_TRUE(IniProfile::writeString(path, "OPTIONS", "A", "0"));
+    ASSERT_TRUE(IniProfile::writeString(path, "AUTRE", "ajout", "1"));
+    ASSERT_TRUE(IniProfile::writeString(path, "NEUF", "k", "v"));
+    ASSERT_TRUE(IniProfile::writeStrings(path, {{"OPTIONS", "A", "1"}, {"OPTIONS", "M", "0"}}));
+    ASSERT_TRUE(IniProfile::eraseStrings(path, {{"AUTRE", "ajout", ""}}));
+    EXPECT_EQ(readBytes(path), other + "[OPTIONS]\r\nA=1\r\nM=0\r\n[NEUF]\r\nk=v\r\n");
+    // The value read names the very folder on disk.
+    EXPECT_EQ(FileSystem::encode(IniProfile::readString(path, "AUTRE", "DOSSIER", "")),
+              "/srv/Donn\xE9"
+              "es");
+}
+
+TEST_F(IniProfileTest, OnlyARegularFileWithinTheSizeIsReadOrWritten) {
+    struct Case {
+        const char* what;
+        std::function<void(const QString& path)> make; // none: a named pipe
+        const char* reason;
+        LinkRule links = LinkRule::NotAtFile;
+    };
+    const Case cases[] = {
+        // A pipe no one writes to: an open would wait forever.
+        {"a named pipe", nullptr, "ce n'est pas un fichier ordinaire mais un tube nommé"},
+        // Endless bytes: a read would take every byte of memory.
+        {"a link to /dev/zero",
+         [](const QString& path) { ASSERT_TRUE(QFile::link("/dev/zero", path)); },
+         "ce n'est pas un fichier ordinaire mais un périphérique", LinkRule::Follow},
+        {"a file over 512 MB, with holes only",
+         [](const QString& path) {
+             const int fd = ::open(FileSystem::encode(path).constData(), O_WRONLY | O_CREAT, 0644);
+             ASSERT_GE(fd, 0);
+             ASSERT_EQ(::ftruncate(fd, (off_t(512) << 20) + 1), 0);
+             ::close(fd);
+         },
+         "le fichier dépasse 512 Mo"},
+    };
+    int n = 0;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const QString path = file(QString("refused%1.ini").arg(++n));
+        std::optional<PipeWatchdog> dog;
+        if (c.make)
+            c.make(path);
+        else
+            dog.emplace(FileSystem::encode(path), std::chrono::seconds(3));
+        const MemoryLimit limit(256 << 20);
+        try {
+            EXPECT_EQ(IniProfile::readString(path, "S", "k", "default"), "default");
+            QString error;
+            EXPECT_FALSE(IniProfile::writeString(path, "S", "k", "v", &error));
+            EXPECT_EQ(error, QString::fromUtf8(c.reason));
+            EXPECT_FALSE(IniProfile::writeStrings(path, {{"S", "a", "1"}, {"T", "b", "2"}}, &error,
+                                                  IniDurability::Written, c.links));
+            EXPECT_EQ(error, QString::fromUtf8(c.reason));
+        } catch (const std::bad_alloc&) {
+            ADD_FAILURE() << "the memory ran out";
+        }
+        if (dog) {
+            EXPECT_FALSE(dog->cameIn()) << "an open waited on the pipe";
+        }
+        dog.reset();
+        struct stat st {};
+        ASSERT_EQ(::stat(FileSystem::encode(path).constData(), &st), 0);
+        EXPECT_FALSE(S_ISREG(st.st_mode) && st.st_size <= (off_t(512) << 20))
+            << "never written over";
+    }
 }

@@ -77,3 +77,33 @@ TEST(TextFile, EncodesLinesAsTheJoinedTextAndTellsWhereEachStarts) {
     }
     EXPECT_EQ(TextFile::encodeLines({}, TextEncoding::Utf8, true), QByteArray());
 }
+
+TEST(TextFile, BytesThatAreNotUtf8ComeBackAsTheyWere) {
+    const QByteArray cases[] = {
+        "DOSSIER=/srv/Donn\xE9"
+        "es",                   // Latin-1
+        "caf\x82.txt=1",        // an old DOS code page
+        "cut \xC3",             // a sequence cut at the end
+        "over\xC0\xAFlong",     // an overlong "/"
+        "\xED\xA0\x80 half",    // an encoded surrogate
+        "\xF4\x90\x80\x80 big", // beyond U+10FFFF
+        "lone \x80\xBF and \xC3\xA9",
+        QByteArray("nul \x00\xFF end", 10),
+    };
+    for (const QByteArray& bytes : cases) {
+        SCOPED_TRACE(bytes.toStdString());
+        for (const QByteArray& mark : {QByteArray(), QByteArray("\xEF\xBB\xBF")}) {
+            const QByteArray file = mark + bytes + "\r\n[s]\r\n" + bytes;
+            TextEncoding encoding = TextEncoding::Utf16LE;
+            const QString text = TextFile::decode(file, &encoding);
+            EXPECT_EQ(encoding, mark.isEmpty() ? TextEncoding::Utf8 : TextEncoding::Utf8Bom);
+            EXPECT_FALSE(text.contains(QChar::ReplacementCharacter));
+            EXPECT_EQ(TextFile::encode(text, encoding, true), file);
+            const QStringList lines = TextFile::splitLines(text);
+            EXPECT_EQ(TextFile::encodeLines(lines, encoding, true), file + "\r\n");
+        }
+    }
+    // Well-formed text beside the stray byte keeps its characters.
+    EXPECT_EQ(TextFile::decodeAs("\xC3\xA9\xE9", TextEncoding::Utf8),
+              QString::fromUtf8("é") + QChar(0xDCE9));
+}
