@@ -2,7 +2,6 @@
 
 #include "FileSystem.h"
 
-#include <cerrno>
 #include <utility>
 
 Exception::Exception(QString message) : message_(std::move(message)), utf8_(message_.toUtf8()) {}
@@ -13,16 +12,11 @@ EIniFileException EIniFileException::writeFailed(const QString& path) {
 }
 
 EIniFileException EIniFileException::writeFailed(const QString& path, const QString& reason) {
-    // A write fails for every file while descriptors lack: said as such. Any
-    // other reason is the file's own (a full disk, a named pipe at its name)
-    // and follows on a line of its own.
+    // The reason follows on a line of its own, said once: the system's text
+    // already names a lack of descriptors plainly.
     if (reason.isEmpty())
         return writeFailed(path);
-    if (reason != FileSystem::reason(EMFILE) && reason != FileSystem::reason(ENFILE))
-        return EIniFileException(writeFailed(path).message() + QStringLiteral("\r\n") + reason);
-    return EIniFileException(
-        QStringLiteral("Impossible d'écrire dans %1 : trop de fichiers ouverts (%2)")
-            .arg(FileSystem::displayName(path), reason));
+    return EIniFileException(writeFailed(path).message() + QStringLiteral("\r\n") + reason);
 }
 
 EConvertError EConvertError::invalidInteger(const QString& text) {

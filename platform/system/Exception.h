@@ -28,9 +28,7 @@ public:
     // "Impossible d'écrire dans <path>"
     static EIniFileException writeFailed(const QString& path);
     // The same for a write that failed for the system's `reason`, or for a
-    // refusal's own: "Impossible d'écrire dans <path>" CR LF "<reason>". A
-    // lack of descriptors, the process's or the system's, is told as such:
-    // "Impossible d'écrire dans <path> : trop de fichiers ouverts (<reason>)"
+    // refusal's own: "Impossible d'écrire dans <path>" CR LF "<reason>".
     static EIniFileException writeFailed(const QString& path, const QString& reason);
 };
 

@@ -374,9 +374,8 @@ TEST_F(Unit1SortWholeTest, ALogWriteWithoutADescriptorLeftIsToldAsSuch) {
 
     ASSERT_EQ(boxes.shown.size(), 2);
     EXPECT_EQ(boxes.shown[1].type, mtError);
-    EXPECT_EQ(boxes.shown[1].text, "Impossible d'écrire dans " + traceLog(inbox) +
-                                       " : trop de fichiers ouverts (" +
-                                       FileSystem::reason(EMFILE) + ")");
+    EXPECT_EQ(boxes.shown[1].text,
+              "Impossible d'écrire dans " + traceLog(inbox) + "\r\n" + FileSystem::reason(EMFILE));
     expectSorted(inbox, {"f.jpg"});
     EXPECT_EQ(textfiles::entriesOf(inbox + "/2024"), QStringList{"f.jpg"});
     for (const QString& name : Six.mid(0, 5)) {

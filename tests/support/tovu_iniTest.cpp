@@ -205,17 +205,15 @@ TEST_F(TovuIniTest, AWriteWithoutADescriptorLeftSaysSoAndChangesNothing) {
             ADD_FAILURE() << "no exception";
         } catch (const EIniFileException& e) {
             EXPECT_EQ(e.message(), QString::fromUtf8("Impossible d'écrire dans ") + c.path +
-                                       " : trop de fichiers ouverts (" +
-                                       FileSystem::reason(EMFILE) + ")");
+                                       "\r\n" + FileSystem::reason(EMFILE));
         }
         EXPECT_EQ(QFile::exists(c.path), existed);
         EXPECT_EQ(readBytes(c.path), before);
     }
-    // The system's own table full is the same lack; any other reason follows
-    // the plain text on a line of its own.
+    // Every reason follows the plain text on a line of its own, said once.
     EXPECT_EQ(EIniFileException::writeFailed(log, FileSystem::reason(ENFILE)).message(),
-              QString::fromUtf8("Impossible d'écrire dans ") + log +
-                  " : trop de fichiers ouverts (" + FileSystem::reason(ENFILE) + ")");
+              QString::fromUtf8("Impossible d'écrire dans ") + log + "\r\n" +
+                  FileSystem::reason(ENFILE));
     EXPECT_EQ(EIniFileException::writeFailed(log, FileSystem::reason(ENOSPC)).message(),
               QString::fromUtf8("Impossible d'écrire dans ") + log + "\r\n" +
                   FileSystem::reason(ENOSPC));
