@@ -243,8 +243,8 @@ TEST_F(RecycleBinTest, ARecordLeftWithoutItsItemIsTakenOverOnlyForItsOwnPath) {
         return "[Trash Info]\nPath=" + path.toPercentEncoding("/") +
                "\nDeletionDate=2020-01-01T00:00:00\n";
     };
-    for (const QByteArray& folder : {trash, trash + "/files", trash + "/info"})
-        ::mkdir(folder.constData(), 0700);
+    for (const QByteArray& folder : {trash + "/files", trash + "/info"})
+        ASSERT_EQ(FileSystem::makePath(folder), 0);
     // A trash of left.txt cut short after its record; another path's record
     // with no item; an item with no record.
     tree::writeFile(trash + "/info/left.txt.trashinfo", recordOf(root + "/left.txt"));
