@@ -27,9 +27,9 @@ namespace {
 constexpr qint64 kGatherMs = 100;
 constexpr qsizetype kGatherFiles = 500;
 // The descriptors a batch leaves free beside its held sources: the logs' read
-// and safe write, a copy's unnamed file and its folder, the trash (its
-// folders, its information file, what the system's file layer opens the first
-// time) and the toolkit (fonts, icons, a box).
+// and safe write, a copy's unnamed file and its folder, the trash (the two
+// folders of each trash, the last source folders, a record being written) and
+// the toolkit (fonts, icons, a box).
 constexpr int kSpareFiles = 64;
 
 SeamSlot<CopiedFiles::StepWatch>& stepWatch() {

@@ -19,6 +19,10 @@
 
 namespace {
 
+// The items' folders an object keeps open: a batch's files come from one
+// folder, or a few.
+constexpr std::size_t kFoldersKept = 4;
+
 // A folder's file system and mount: two folders of one file system seen
 // through two mounts (a bind mount) cannot rename into each other.
 struct Mount {
@@ -121,6 +125,9 @@ RecycleBin::Folder* RecycleBin::folderOf(const QByteArray& path, QString* reason
     if (found != folders_.rend()) {
         folder = found->get();
     } else {
+        // A placed item's folder is needed only until its item is decided.
+        if (folders_.size() >= kFoldersKept)
+            folders_.erase(folders_.begin());
         folders_.push_back(std::make_unique<Folder>());
         folder = folders_.back().get();
         folder->path = path;

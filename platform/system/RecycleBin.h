@@ -53,7 +53,9 @@ public:
     struct Placed {
         std::shared_ptr<TrashFolder> trash;
         QByteArray name; // in the trash's "files"
-        int folder = -1; // the open folder it came from, which this object keeps
+        // The open folder it came from, which this object keeps until it has
+        // put items of a few other folders.
+        int folder = -1;
     };
 
     // Moves the entry `path` (encoded) to the trash that serves its file

@@ -5,6 +5,7 @@
 
 #include "CopiedFiles.h"
 #include "FileSystem.h"
+#include "FuseView.h"
 #include "LoopDisk.h"
 #include "OtherWriter.h"
 #include "PathText.h"
@@ -100,6 +101,7 @@ protected:
 struct Place {
     QString folder;
     QByteArray trash;
+    QString backing = {}; // where the files are written, when not through `folder`
 };
 
 } // namespace
@@ -112,10 +114,13 @@ TEST_F(Unit1SortTrashTest, ANewSaveTheTrashTookGoesStraightBackWhereverTheTrashI
         otherBytes << name.toUtf8();
 
     std::optional<LoopDisk> disk;
+    std::optional<FuseView> fuse;
     struct Case {
         const char* name;
         // Makes the folder to sort and says which trash serves it.
         std::function<std::optional<Place>()> arrange;
+        // Where no lease is trusted, a file must be quiet for ten seconds.
+        bool quiet = false;
     };
     const Case cases[] = {
         // The home trash is a link to a folder elsewhere (a bigger disk).
@@ -156,6 +161,22 @@ TEST_F(Unit1SortTrashTest, ANewSaveTheTrashTookGoesStraightBackWhereverTheTrashI
                        0);
              return Place{root + "/link/sub", top + "/.Trash-" + QByteArray::number(::geteuid())};
          }},
+        // A FUSE view, which refuses a rename that must replace nothing: its
+        // own trash at its top.
+        {"a FUSE view",
+         [&]() -> std::optional<Place> {
+             const QByteArray far = FileSystem::encode(root) + "/far";
+             const QByteArray view = FileSystem::encode(root) + "/view";
+             tree::makeDir(far);
+             tree::makeDir(view);
+             fuse.emplace(far, view);
+             if (!fuse->missing().empty())
+                 return std::nullopt;
+             return Place{FileSystem::decode(view),
+                          view + "/.Trash-" + QByteArray::number(::geteuid()),
+                          FileSystem::decode(far)};
+         },
+         true},
     };
     const auto unlinkHomeTrash = [] {
         const QByteArray trash = homeTrash();
@@ -172,7 +193,9 @@ TEST_F(Unit1SortTrashTest, ANewSaveTheTrashTookGoesStraightBackWhereverTheTrashI
         if (!place)
             continue;
         const QString folder = place->folder;
-        put(folder, Six, Day);
+        put(place->backing.isEmpty() ? folder : place->backing, Six, Day);
+        if (c.quiet)
+            ::usleep(10500 * 1000);
         TForm1& window = startOn(folder);
         // The walk hands f, e, d, then c to the trash: c is saved anew as the
         // trash takes it, so the trash takes the new file.
@@ -196,6 +219,8 @@ TEST_F(Unit1SortTrashTest, ANewSaveTheTrashTookGoesStraightBackWhereverTheTrashI
     }
     if (disk && !disk->missing().empty())
         GTEST_SKIP() << disk->missing();
+    if (fuse && !fuse->missing().empty())
+        GTEST_SKIP() << fuse->missing();
 }
 
 TEST_F(Unit1SortTrashTest, AFileAnotherProgramTrashesMeanwhileStaysInTheTrash) {
