@@ -200,14 +200,15 @@ int TrashFolder::record(const QByteArray& original, const QByteArray& name, int*
 }
 
 bool TrashFolder::isLeftFor(const QByteArray& recordName, const QByteArray& recorded) const {
+    // Most names are taken by an item: the record is read only without one.
+    struct stat st {};
+    const QByteArray item = recordName.chopped(kRecordSuffixSize);
+    if (::fstatat(files_, item.constData(), &st, AT_SYMLINK_NOFOLLOW) == 0 || errno != ENOENT)
+        return false;
     // Only the path is compared: the date is the one of the trash cut short.
     const qsizetype pathEnd = recorded.indexOf("\nDeletionDate=");
     const QByteArray text = readSmall(info_, recordName, recorded.size() + 64);
-    if (!text.startsWith(recorded.left(pathEnd + 1)))
-        return false;
-    struct stat st {};
-    const QByteArray item = recordName.chopped(kRecordSuffixSize);
-    return ::fstatat(files_, item.constData(), &st, AT_SYMLINK_NOFOLLOW) != 0 && errno == ENOENT;
+    return text.startsWith(recorded.left(pathEnd + 1));
 }
 
 int TrashFolder::moveIn(int folder, const QByteArray& name, const QByteArray& trashName) {
