@@ -299,3 +299,35 @@ TEST_F(Unit1SortTrashTest, AFileRenamedInsideItsFolderLosesItsCopyWithoutABox) {
         expectLogged(folder, "c.jpg", false);
     }
 }
+
+TEST_F(Unit1SortTrashTest, ANewSaveTheTrashTookIsFoundWhereTheSystemCannotNameTheHeldFile) {
+    // A working folder so deep that the held file, once it has lost its name,
+    // cannot be named by the system: its path and the mark of a removed file
+    // pass the longest path. Logs off, as their folder's files would pass it.
+    constexpr qsizetype kDepth = 4082;
+    QString folder = root;
+    while (FileSystem::encode(folder).size() < kDepth - 300)
+        folder += "/" + QString(249, QLatin1Char('d'));
+    folder += "/" + QString(kDepth - FileSystem::encode(folder).size() - 1, QLatin1Char('e'));
+    ASSERT_EQ(FileSystem::encode(folder).size(), kDepth);
+    ASSERT_EQ(FileSystem::makePath(FileSystem::encode(folder)), 0);
+    put(folder, Six, Day);
+    TForm1& window = startOn(folder);
+    window.chk_MOUCHARD->setChecked(false);
+    at(CopiedFiles::Step::Offered, 4, [&](const QString& source) {
+        ASSERT_EQ(source, folder + "/c.jpg");
+        OtherWriter::saveAnew(FileSystem::encode(source), "new c");
+    });
+    boxes.shown.clear();
+    sortConfirmed(window);
+    watch.reset();
+    form.reset();
+
+    QStringList others = Six;
+    others.removeAll("c.jpg");
+    EXPECT_EQ(boxTexts(), (QStringList{question("ANNEE ", 6, folder), SummaryText(5, 1)}));
+    expectCopied(folder, others);
+    EXPECT_EQ(readText(folder + "/c.jpg"), "new c") << "in its place, as saved";
+    EXPECT_FALSE(tree::exists(FileSystem::encode(folder + "/2024/c.jpg"))) << "its copy goes";
+    EXPECT_TRUE(trashedFrom(folder + "/c.jpg").isEmpty()) << "nothing of it in the trash";
+}
