@@ -214,32 +214,34 @@ void CopiedFiles::write() {
                 RecycleBin::Refusal refusal = RecycleBin::Refusal::Item;
                 const int error =
                     bin.put(FileSystem::encode(File.source), &placed, &reason, &refusal);
-                QString told;
-                switch (error == 0 ? afterTrash(File, placed, &told) : Trashed::Vanished) {
-                case Trashed::Taken:
-                    gone = true;
-                    break;
-                case Trashed::Returned:
-                    now = Look::SourceChanged;
-                    letGo = false;
-                    break;
-                case Trashed::Stranded:
-                    // Its copy stays beside what the trash keeps.
-                    now = Look::SourceGone;
-                    boxes << told;
-                    break;
-                case Trashed::Vanished:
+                if (error != 0) {
                     // A changed file is no failure, nor one gone or renamed
                     // meanwhile; a file the trash refuses for its own reason
                     // is told in a box of its own.
                     now = look(File);
-                    if (error == 0 || now == Look::SourceGone)
-                        break;
-                    if (refusal == RecycleBin::Refusal::Trash)
+                    if (now != Look::SourceGone && refusal == RecycleBin::Refusal::Trash)
                         refused = TrashRefusedText(File.source, reason);
                     else if (now == Look::Same && error != ENOENT)
                         boxes << RecycleBin::refusalText(File.source, reason);
-                    break;
+                } else {
+                    QString told;
+                    switch (afterTrash(File, placed, &told)) {
+                    case Trashed::Taken:
+                        gone = true;
+                        break;
+                    case Trashed::Returned:
+                        now = Look::SourceChanged;
+                        letGo = false;
+                        break;
+                    case Trashed::Stranded:
+                        // Its copy stays beside what the trash keeps.
+                        now = Look::SourceGone;
+                        boxes << told;
+                        break;
+                    case Trashed::Vanished:
+                        now = look(File);
+                        break;
+                    }
                 }
             }
         } else {
