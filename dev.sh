@@ -16,7 +16,7 @@ PACKAGES=(
     libpcre2-dev libglib2.0-dev
     libgtest-dev libgmock-dev libbenchmark-dev
     xvfb xauth strace
-    bindfs fuse3
+    bindfs fuse3 trash-cli e2fsprogs mount
 )
 BUILD_DIR=${BUILD_DIR:-build}
 case "$BUILD_DIR" in

@@ -17,7 +17,10 @@
 #include <cerrno>
 #include <cstdint>
 #include <ctime>
+#include <exception>
 #include <utility>
+
+#include <sys/stat.h>
 
 namespace {
 
@@ -26,9 +29,9 @@ namespace {
 constexpr qint64 kGatherMs = 100;
 constexpr qsizetype kGatherFiles = 500;
 // The descriptors a batch leaves free beside its held sources: the logs' read
-// and safe write, a copy's unnamed file and its folder, the trash (its
-// folders, its information file, what the system's file layer opens the first
-// time) and the toolkit (fonts, icons, a box).
+// and safe write, a copy's unnamed file and its folder, the trash (the two
+// folders of each trash, the last source folders, a record being written) and
+// the toolkit (fonts, icons, a box).
 constexpr int kSpareFiles = 64;
 
 SeamSlot<CopiedFiles::StepWatch>& stepWatch() {
@@ -138,45 +141,45 @@ CopiedFiles::Look CopiedFiles::look(const Waiting& File) {
     case FileCheck::Look::Changed:
         return Look::SourceChanged;
     case FileCheck::Look::Gone:
-        return Look::SourceGone;
+        // Renamed inside its folder, say: not the only copy left.
+        return File.hold->stillNamed() ? Look::SourceChanged : Look::SourceGone;
     }
     return FileCheck::entryStateOf(File.copy) == File.copyState ? Look::Same : Look::CopyChanged;
 }
 
-void CopiedFiles::leave(const Waiting& File, Look Why) {
+void CopiedFiles::leave(const Waiting& File, Look Why, bool LetGo) {
     // Same: the trash refused it.
     ++left_;
     if (Why == Look::SourceChanged)
         ++inUse_;
-    File.hold->release();
+    if (LetGo)
+        File.hold->release();
     // A copy whose source has gone may be the only one left.
     if (File.made && Why != Look::SourceGone)
         FileCheck::removeIfUnchanged(File.copy, File.copyState);
 }
 
-CopiedFiles::Trashed CopiedFiles::afterTrash(const Waiting& File, const struct timespec& Since,
+CopiedFiles::Trashed CopiedFiles::afterTrash(const Waiting& File, const RecycleBin::Placed& Placed,
                                              QString* Told) {
     SourceHold& hold = *File.hold;
-    const QByteArray source = FileSystem::encode(File.source);
-    // Where the system cannot tell where the held file stands, the trash is
-    // taken at its word, as the look before it found the file unchanged.
-    const std::optional<QByteArray> place = hold.placeNow();
-    const bool heldInTrash = place && !place->isEmpty() && RecycleBin::isTrashedPath(*place) &&
-                             FileSystem::parentOf(*place) != FileSystem::parentOf(source);
+    struct stat now {};
+    const int error = RecycleBin::statOf(Placed, &now);
+    if (error == ENOENT)
+        return Trashed::Vanished;
+    const bool held =
+        error == 0 && now.st_dev == hold.status().st_dev && now.st_ino == hold.status().st_ino;
     // The lease is asked last, as close as can be to letting it go. Without
     // one that sees every writer, the held file's bytes are the guard.
-    if ((!place || heldInTrash) && (hold.leaseSeesEveryWriter() || hold.bytesAsHeld()) &&
-        !hold.writerWaiting())
+    if (held && (hold.leaseSeesEveryWriter() || hold.bytesAsHeld()) && !hold.writerWaiting())
         return Trashed::Taken;
-    // The trash holds something the copy lacks: the held file, written since
-    // or waited for, or another file saved under its name meanwhile, which
-    // the trash took in its stead.
-    const std::optional<QByteArray> trashed =
-        heldInTrash ? place : RecycleBin::lastTrashedFrom(source, Since);
-    int error = ENOENT;
-    if (trashed && (error = RecycleBin::putBack(*trashed, source)) == 0)
+    // Another file saved under the name just before the trash took it, or the
+    // held file written since or waited for: back under the name it had.
+    const int back = RecycleBin::takeOut(Placed, FileSystem::encode(File.source));
+    if (back == 0)
         return Trashed::Returned;
-    *Told = StrandedInTrashText(File.source, FileSystem::reason(error));
+    if (back == ENOENT)
+        return Trashed::Vanished;
+    *Told = StrandedInTrashText(File.source, FileSystem::reason(back));
     return Trashed::Stranded;
 }
 
@@ -196,52 +199,60 @@ void CopiedFiles::write() {
     }
     watchStep(Step::Logged, QString());
 
+    // The trashes and the folders of the batch, opened once.
+    RecycleBin bin;
     QList<bool> trashed;
     trashed.reserve(files.size());
+    // Put back from the trash: held until their copy and entries have gone.
+    QList<const Waiting*> returned;
     QString refused;
     // Told once every file of the batch is let go.
     QStringList boxes;
     for (const Waiting& File : std::as_const(files)) {
         bool gone = false;
+        bool letGo = true;
         Look now = Look::Same;
         // A trash that refuses for a reason of its own takes none of the
         // files after this one: they are put back with it, unoffered.
         if (refused.isEmpty()) {
             watchStep(Step::Trashing, File.source);
-            // A changed file is no failure, nor one gone meanwhile; a file the
-            // trash refuses for its own reason is told in a box of its own.
-            QString reason;
-            RecycleBin::Refusal refusal = RecycleBin::Refusal::Item;
             now = look(File);
-            const bool offered = now == Look::Same;
-            struct timespec since {};
-            if (offered) {
+            if (now == Look::Same) {
                 watchStep(Step::Offered, File.source);
-                ::clock_gettime(CLOCK_REALTIME_COARSE, &since);
-            }
-            gone = offered && RecycleBin::trash(File.source, &reason, &refusal);
-            if (gone) {
-                QString told;
-                switch (afterTrash(File, since, &told)) {
-                case Trashed::Taken:
-                    break;
-                case Trashed::Returned:
-                    gone = false;
-                    now = Look::SourceChanged;
-                    break;
-                case Trashed::Stranded:
-                    // Its copy stays beside what the trash keeps.
-                    gone = false;
-                    now = Look::SourceGone;
-                    boxes << told;
-                    break;
+                RecycleBin::Placed placed;
+                QString reason;
+                RecycleBin::Refusal refusal = RecycleBin::Refusal::Item;
+                const int error =
+                    bin.put(FileSystem::encode(File.source), &placed, &reason, &refusal);
+                if (error != 0) {
+                    // A changed file is no failure, nor one gone or renamed
+                    // meanwhile; a file the trash refuses for its own reason
+                    // is told in a box of its own.
+                    now = look(File);
+                    if (now != Look::SourceGone && refusal == RecycleBin::Refusal::Trash)
+                        refused = TrashRefusedText(File.source, reason);
+                    else if (now == Look::Same && error != ENOENT)
+                        boxes << RecycleBin::refusalText(File.source, reason);
+                } else {
+                    QString told;
+                    switch (afterTrash(File, placed, &told)) {
+                    case Trashed::Taken:
+                        gone = true;
+                        break;
+                    case Trashed::Returned:
+                        now = Look::SourceChanged;
+                        letGo = false;
+                        break;
+                    case Trashed::Stranded:
+                        // Its copy stays beside what the trash keeps.
+                        now = Look::SourceGone;
+                        boxes << told;
+                        break;
+                    case Trashed::Vanished:
+                        now = look(File);
+                        break;
+                    }
                 }
-            } else if (offered && (now = look(File)) != Look::SourceGone) {
-                // The trash also refuses a file that has gone meanwhile.
-                if (refusal == RecycleBin::Refusal::Trash)
-                    refused = TrashRefusedText(File.source, reason);
-                else
-                    boxes << RecycleBin::refusalText(File.source, reason);
             }
         } else {
             now = look(File);
@@ -250,14 +261,25 @@ void CopiedFiles::write() {
             ++sorted_;
             File.hold->release();
         } else {
-            leave(File, now);
+            leave(File, now, letGo);
         }
+        if (!letGo)
+            returned << &File;
         trashed.append(gone);
     }
+    std::exception_ptr failed;
+    try {
+        if (trashed.contains(false))
+            takeBack(files, trashed);
+    } catch (...) {
+        failed = std::current_exception();
+    }
+    for (const Waiting* File : std::as_const(returned))
+        File->hold->release();
     for (const QString& text : std::as_const(boxes))
         MessageDialog::messageDlg(text, mtError, mbOK);
-    if (trashed.contains(false))
-        takeBack(files, trashed);
+    if (failed)
+        std::rethrow_exception(failed);
     if (!refused.isEmpty())
         throw Exception(refused);
 }

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "FileCheck.h"
+#include "RecycleBin.h"
 #include "SortLogs.h"
 
 #include <QDate>
@@ -34,16 +35,21 @@ class SourceHold;
 //   again what it held before, unless another writer wrote it since: an
 //   entry the sort did not write is never changed. A source that has gone
 //   meanwhile keeps its copy, which may be the only one left; the file is not
-//   counted as sorted.
-// - The trash takes a path, not the held file, and a writer may come between
-//   the last look and the trash: one that opens the file waits on the lease,
-//   one that saves the file anew puts another file under its name. So once
-//   in the trash, and before it is let go, the held file is looked at again:
-//   it must be what the trash took, with no writer waiting on it. Otherwise
-//   what the trash took goes back to its place, and the file is treated as
-//   one that changed; a waiting writer is let go only once the file is back.
-//   What cannot be put back stays in the trash, restorable, beside its copy,
-//   and is told.
+//   counted as sorted. A held file that another program renamed inside its
+//   folder (an editor keeps its last version as "name~") still has a name of
+//   its own: it is no gone file but a changed one, and shows no box.
+// - The trash takes the entry under the file's name, and a writer may come
+//   between the last look and the trash: one that opens the file waits on
+//   the lease, one that saves the file anew puts another file under its
+//   name. So once in the trash, and before it is let go, what the trash
+//   holds where it was placed is looked at: it must be the held file, by its
+//   device and inode, with no writer waiting on it. Another file goes
+//   straight back under the name, and so does the held file a writer waits
+//   for; the file is then treated as one that changed, and a waiting writer
+//   is let go only once its copy and entries have gone. What cannot be put
+//   back stays in the trash, restorable, beside its copy, and is told. A
+//   trash that finds the name gone, or standing for another file, tells
+//   nothing.
 // - No box is shown while a file is held: a writer would wait on it until
 //   the system breaks the lease (45 s). The held files are let go first, and
 //   taken again if the sort goes on with them.
@@ -154,14 +160,15 @@ private:
     enum class Look { Same, SourceChanged, SourceGone, CopyChanged };
     static Look look(const Waiting& File);
     // A file not sorted: the copy this sort made goes, unless its source has
-    // gone; the source stays.
-    void leave(const Waiting& File, Look Why);
-    // Once in the trash: whether the trash took the held file as it was
-    // copied, with no writer waiting on it. Otherwise what the trash took is
-    // put back in its place (Returned), or could not be (Stranded, with the
-    // box's text in *Told).
-    enum class Trashed { Taken, Returned, Stranded };
-    static Trashed afterTrash(const Waiting& File, const struct timespec& Since, QString* Told);
+    // gone; the source stays, and is let go unless told otherwise.
+    void leave(const Waiting& File, Look Why, bool LetGo = true);
+    // Once placed in the trash: whether the trash took the held file as it
+    // was copied, with no writer waiting on it. Otherwise what the trash took
+    // is put straight back in its place (Returned), or could not be
+    // (Stranded, with the box's text in *Told); Vanished when nothing stands
+    // where it was placed any more (the trash emptied meanwhile).
+    enum class Trashed { Taken, Returned, Stranded, Vanished };
+    static Trashed afterTrash(const Waiting& File, const RecycleBin::Placed& Placed, QString* Told);
     // The log folder made before the batch's entries are written; a box that
     // tells it cannot be made comes once the batch is let go, which is taken
     // again afterwards.

@@ -1,6 +1,6 @@
 // Cost of the look a file sort takes at each file once it is in the trash,
-// before it lets go of it: where the held file stands now, whether that is in
-// a trash, and whether a writer waits on its lease.
+// before it lets go of it: whether what stands where the trash step placed it
+// is the held file, and whether a writer waits on its lease.
 //
 // BM_Trash sends held files to the trash, as the sort does; BM_TrashAndLook
 // does the same and then looks. Compare "per_file": the difference is the
@@ -18,6 +18,7 @@
 #include <cstdlib>
 #include <fcntl.h>
 #include <memory>
+#include <sys/stat.h>
 #include <unistd.h>
 #include <vector>
 
@@ -25,7 +26,7 @@ namespace {
 
 constexpr int kFiles = 1000;
 
-// A private home, made before GIO reads where the trash is.
+// A private home, made before the trash is first looked for.
 const QTemporaryDir& home() {
     static QTemporaryDir dir;
     static const bool set = [] {
@@ -39,7 +40,7 @@ const QTemporaryDir& home() {
 
 // kFiles small files in a fresh folder of the home's file system, held.
 std::vector<std::unique_ptr<SourceHold>> heldFiles(const QByteArray& folder,
-                                                   std::vector<QString>* paths) {
+                                                   std::vector<QByteArray>* paths) {
     ::mkdir(folder.constData(), 0755);
     std::vector<std::unique_ptr<SourceHold>> holds;
     for (int i = 0; i < kFiles; ++i) {
@@ -48,16 +49,17 @@ std::vector<std::unique_ptr<SourceHold>> heldFiles(const QByteArray& folder,
         if (fd < 0 || ::write(fd, "bytes", 5) != 5)
             std::abort();
         ::close(fd);
-        paths->push_back(FileSystem::decode(path));
+        paths->push_back(path);
     }
-    for (const QString& path : *paths)
-        holds.push_back(std::make_unique<SourceHold>(SourceHold::take(FileSystem::encode(path))));
+    for (const QByteArray& path : *paths)
+        holds.push_back(std::make_unique<SourceHold>(SourceHold::take(path)));
     return holds;
 }
 
-bool lookAfter(SourceHold& hold) {
-    const std::optional<QByteArray> place = hold.placeNow();
-    return place && RecycleBin::isTrashedPath(*place) && !hold.writerWaiting();
+bool lookAfter(SourceHold& hold, const RecycleBin::Placed& placed) {
+    struct stat now {};
+    return RecycleBin::statOf(placed, &now) == 0 && now.st_dev == hold.status().st_dev &&
+           now.st_ino == hold.status().st_ino && !hold.writerWaiting();
 }
 
 void run(benchmark::State& state, bool trash, bool look) {
@@ -65,17 +67,21 @@ void run(benchmark::State& state, bool trash, bool look) {
     int round = 0;
     for (auto _ : state) {
         state.PauseTiming();
-        std::vector<QString> paths;
+        std::vector<QByteArray> paths;
         auto holds = heldFiles(root + "/round" + QByteArray::number(round++), &paths);
+        RecycleBin bin;
+        std::vector<RecycleBin::Placed> placed(kFiles);
+        QString reason;
+        RecycleBin::Refusal refusal = RecycleBin::Refusal::Item;
         if (!trash) {
-            for (const QString& path : paths)
-                RecycleBin::trash(path, nullptr);
+            for (int i = 0; i < kFiles; ++i)
+                bin.put(paths[size_t(i)], &placed[size_t(i)], &reason, &refusal);
         }
         state.ResumeTiming();
         for (int i = 0; i < kFiles; ++i) {
-            if (trash && !RecycleBin::trash(paths[size_t(i)], nullptr))
+            if (trash && bin.put(paths[size_t(i)], &placed[size_t(i)], &reason, &refusal) != 0)
                 state.SkipWithError("the trash refused a file");
-            if (look && !lookAfter(*holds[size_t(i)]))
+            if (look && !lookAfter(*holds[size_t(i)], placed[size_t(i)]))
                 state.SkipWithError("a held file was not found in the trash");
         }
     }

@@ -183,6 +183,10 @@ void makeEarlierLogs(const QString& Folder, int Count) {
 
 void bareLoop(const QString& Folder) {
     const QByteArray dir = FileSystem::encode(Folder);
+    RecycleBin bin;
+    RecycleBin::Placed placed;
+    QString reason;
+    RecycleBin::Refusal refusal = RecycleBin::Refusal::Item;
     for (const auto& [name, isFolder] : listFolder(dir)) {
         const QByteArray path = dir + '/' + name;
         struct stat st {};
@@ -191,7 +195,7 @@ void bareLoop(const QString& Folder) {
         const QByteArray target = dir + '/' + yearOf(st);
         ::mkdir(target.constData(), 0755);
         if (bareCopy(path, target + '/' + name))
-            RecycleBin::trash(FileSystem::decode(path), nullptr);
+            bin.put(path, &placed, &reason, &refusal);
     }
 }
 
@@ -200,6 +204,10 @@ void sameWorkLoop(const QString& Folder) {
     const QByteArray logs = dir + "/logs";
     ::mkdir(logs.constData(), 0755);
     const QByteArray day = QDate::currentDate().toString(Qt::ISODate).toUtf8();
+    RecycleBin bin;
+    RecycleBin::Placed placed;
+    QString reason;
+    RecycleBin::Refusal refusal = RecycleBin::Refusal::Item;
     for (const auto& [name, isFolder] : listFolder(dir)) {
         const QByteArray path = dir + '/' + name;
         struct stat st {};
@@ -212,7 +220,7 @@ void sameWorkLoop(const QString& Folder) {
             continue;
         appendLine(logs + "/trace.log", name + ' ' + day + '=' + target + "\r\n");
         appendLine(logs + "/journal.log", day + ' ' + name + "=.JPG\r\n");
-        RecycleBin::trash(FileSystem::decode(path), nullptr);
+        bin.put(path, &placed, &reason, &refusal);
     }
 }
 

@@ -1,235 +1,287 @@
 #include "RecycleBin.h"
 
 #include "FileSystem.h"
-#include "FileTransfer.h"
 #include "MessageDialog.h"
+#include "TrashFolder.h"
 
-#include <gio/gio.h>
-
-#include <cerrno>
-#include <dirent.h>
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
+#include <gio/gunixmounts.h>
 
 #include <algorithm>
-#include <optional>
+#include <cerrno>
+#include <climits>
+#include <cstdint>
+#include <cstdlib>
+#include <cstring>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <sys/sysmacros.h>
+#include <unistd.h>
 
 namespace {
 
-// Whether the item's own folder lets it be taken away: a folder this process
-// may change, and, when it is sticky, the item or the folder its own.
-bool folderLetsGo(const QByteArray& path) {
-    const QByteArray parent = FileSystem::parentOf(path);
-    struct stat folder {};
-    struct stat item {};
-    if (::faccessat(AT_FDCWD, parent.constData(), W_OK | X_OK, AT_EACCESS) != 0 ||
-        ::stat(parent.constData(), &folder) != 0 || ::lstat(path.constData(), &item) != 0)
+// The items' folders an object keeps open: a batch's files come from one
+// folder, or a few.
+constexpr std::size_t kFoldersKept = 4;
+
+// A folder's file system and mount: two folders of one file system seen
+// through two mounts (a bind mount) cannot rename into each other.
+struct Mount {
+    dev_t device = 0;
+    std::uint64_t id = 0;
+    bool idKnown = false;
+
+    bool operator==(const Mount& other) const {
+        return device == other.device && (!idKnown || !other.idKnown || id == other.id);
+    }
+};
+
+bool mountOf(int folder, const char* path, Mount* mount) {
+    struct statx sx {};
+    if (::statx(folder, path, path[0] ? 0 : AT_EMPTY_PATH, STATX_BASIC_STATS | STATX_MNT_ID, &sx) !=
+        0)
         return false;
-    const uid_t self = ::geteuid();
-    return !(folder.st_mode & S_ISVTX) || self == 0 || self == item.st_uid || self == folder.st_uid;
+    mount->device = makedev(sx.stx_dev_major, sx.stx_dev_minor);
+    mount->idKnown = sx.stx_mask & STATX_MNT_ID;
+    mount->id = sx.stx_mnt_id;
+    return true;
 }
 
-bool isWritableFolder(const QByteArray& path) {
-    struct stat st {};
-    return ::stat(path.constData(), &st) == 0 && S_ISDIR(st.st_mode) &&
-           ::faccessat(AT_FDCWD, path.constData(), W_OK | X_OK, AT_EACCESS) == 0;
+// The top of the mount that holds `real` (a folder, links resolved): its
+// highest folder on that same mount.
+QByteArray topOf(const QByteArray& real, const Mount& mount) {
+    QByteArray top = real;
+    while (top != "/") {
+        const QByteArray parent = FileSystem::parentOf(top);
+        Mount above;
+        if (!mountOf(AT_FDCWD, parent.constData(), &above) || !(above == mount))
+            break;
+        top = parent;
+    }
+    return top;
 }
 
-// For an item on the file system of the home trash, which takes it: whether
-// this process may write both of that trash's folders. Nothing for an item
-// elsewhere, whose trash is its file system's own.
-std::optional<bool> homeTrashTakes(const QByteArray& path) {
-    const QByteArray trash = QByteArray(g_get_user_data_dir()) + "/Trash";
-    struct stat item {};
-    struct stat home {};
-    if (::lstat(path.constData(), &item) != 0 || ::stat(trash.constData(), &home) != 0 ||
-        item.st_dev != home.st_dev)
-        return std::nullopt;
-    return isWritableFolder(trash + "/files") && isWritableFolder(trash + "/info");
+// Whether the desktop keeps a trash on the mount whose top is `top`: not on
+// the system's internal mounts, nor on one marked x-gvfs-notrash.
+bool desktopTrashes(const QByteArray& top) {
+    GUnixMountEntry* mount = g_unix_mount_for(top.constData(), nullptr);
+    if (!mount)
+        return false;
+    bool trashes = !g_unix_mount_is_system_internal(mount);
+    const char* options = g_unix_mount_get_options(mount);
+    if (trashes && options && std::strstr(options, "x-gvfs-notrash"))
+        trashes = false;
+    g_unix_mount_free(mount);
+    return trashes;
 }
 
-RecycleBin::Refusal refusalOf(const GError* error, const QByteArray& path) {
-    if (!error || error->domain != G_IO_ERROR)
-        return RecycleBin::Refusal::Item;
-    switch (error->code) {
-    case G_IO_ERROR_NO_SPACE:
-    case G_IO_ERROR_READ_ONLY:
-    case G_IO_ERROR_NOT_SUPPORTED:
-    case G_IO_ERROR_NOT_DIRECTORY:
+QString trashReason(const QByteArray& trash, int error) {
+    return FileSystem::displayName(FileSystem::decode(trash)) + QStringLiteral(" : ") +
+           FileSystem::reason(error);
+}
+
+// Who refused an entry its rename into the trash.
+RecycleBin::Refusal moveRefusal(int error, const TrashFolder& trash) {
+    switch (error) {
+    case EACCES:
+    case EPERM:
+        // The trash's folder, or the entry's own (or the entry, immutable).
+        return trash.filesWritable() ? RecycleBin::Refusal::Item : RecycleBin::Refusal::Trash;
+    case EROFS:
+    case ENOSPC:
+    case EDQUOT:
+    case EXDEV:
+    case ENOTDIR:
         return RecycleBin::Refusal::Trash;
-    case G_IO_ERROR_PERMISSION_DENIED:
-        // Either the trash's folders take nothing, or the item's folder (or
-        // the item itself, made immutable) keeps it.
-        if (const std::optional<bool> takes = homeTrashTakes(path))
-            return *takes ? RecycleBin::Refusal::Item : RecycleBin::Refusal::Trash;
-        return folderLetsGo(path) ? RecycleBin::Refusal::Trash : RecycleBin::Refusal::Item;
     default:
         return RecycleBin::Refusal::Item;
     }
 }
 
-bool isDigits(const QByteArray& text) {
-    return !text.isEmpty() &&
-           std::all_of(text.cbegin(), text.cend(), [](char c) { return c >= '0' && c <= '9'; });
-}
-
-// The trash folder (holding "files" and "info") whose "files" folder holds
-// `trashed`.
-QByteArray trashOf(const QByteArray& trashed) {
-    return FileSystem::parentOf(FileSystem::parentOf(trashed));
-}
-
-// The original path a trash record names, percent-encoded in its "Path=" line:
-// absolute in the home trash, relative to the disk's top in a disk's own.
-std::optional<QByteArray> recordedPath(const QByteArray& record) {
-    const int fd = ::open(record.constData(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK);
-    if (fd < 0)
-        return std::nullopt;
-    QByteArray text(8192, Qt::Uninitialized);
-    const ssize_t n = ::read(fd, text.data(), size_t(text.size()));
-    ::close(fd);
-    if (n <= 0)
-        return std::nullopt;
-    text.truncate(n);
-    for (const QByteArray& line : text.split('\n')) {
-        if (line.startsWith("Path="))
-            return QByteArray::fromPercentEncoding(line.mid(5).trimmed());
-    }
-    return std::nullopt;
-}
-
-// The newest record in `trash` naming `original` (absolute, or `relative` to
-// the trash's disk top), no older than `since`: the item's path and the
-// record's time.
-void newestIn(const QByteArray& trash, const QByteArray& original, const QByteArray& relative,
-              const struct timespec& since, QByteArray* found, struct timespec* when) {
-    const QByteArray info = trash + "/info";
-    DIR* dir = ::opendir(info.constData());
-    if (!dir)
-        return;
-    static const QByteArray suffix = QByteArrayLiteral(".trashinfo");
-    while (const dirent* entry = ::readdir(dir)) {
-        const QByteArray name(entry->d_name);
-        if (!name.endsWith(suffix))
-            continue;
-        const QByteArray record = info + '/' + name;
-        struct stat st {};
-        if (::lstat(record.constData(), &st) != 0 || !S_ISREG(st.st_mode))
-            continue;
-        const auto older = [](const struct timespec& a, const struct timespec& b) {
-            return a.tv_sec < b.tv_sec || (a.tv_sec == b.tv_sec && a.tv_nsec < b.tv_nsec);
-        };
-        if (older(st.st_mtim, since) || (!found->isEmpty() && !older(*when, st.st_mtim)))
-            continue;
-        const std::optional<QByteArray> path = recordedPath(record);
-        if (!path || (*path != original && (relative.isEmpty() || *path != relative)))
-            continue;
-        const QByteArray item = trash + "/files/" + name.chopped(suffix.size());
-        struct stat itemState {};
-        if (::lstat(item.constData(), &itemState) != 0)
-            continue;
-        *found = item;
-        *when = st.st_mtim;
-    }
-    ::closedir(dir);
-}
-
 } // namespace
 
-bool RecycleBin::isTrashedPath(const QByteArray& path) {
-    const QByteArray files = FileSystem::parentOf(path);
-    if (files == path || FileSystem::nameOf(files) != "files")
-        return false;
-    const QByteArray trash = FileSystem::parentOf(files);
-    const QByteArray name = FileSystem::nameOf(trash);
-    if (name == "Trash")
-        return true;
-    if (name.startsWith(".Trash-") && isDigits(name.mid(7)))
-        return true;
-    return isDigits(name) && FileSystem::nameOf(FileSystem::parentOf(trash)) == ".Trash";
-}
+struct RecycleBin::Folder {
+    QByteArray path;
+    int fd = -1;
+    QByteArray real; // links resolved
+    std::shared_ptr<TrashFolder> trash;
+    int error = 0;
+    QString reason;
+    Refusal refusal = Refusal::Item;
 
-std::optional<QByteArray> RecycleBin::lastTrashedFrom(const QByteArray& original,
-                                                      const struct timespec& since) {
-    QByteArray found;
-    struct timespec when {};
-    newestIn(QByteArray(g_get_user_data_dir()) + "/Trash", original, {}, since, &found, &when);
-    // A disk's own trash stands at its top, which may be any folder above the
-    // item on the same disk (a bind mount's top shares its disk with the
-    // folders above it).
-    const QByteArray uid = QByteArray::number(::geteuid());
-    struct stat item {};
-    const QByteArray folder = FileSystem::parentOf(original);
-    if (::stat(folder.constData(), &item) == 0) {
-        for (QByteArray top = folder;;) {
-            struct stat st {};
-            if (::stat(top.constData(), &st) != 0 || st.st_dev != item.st_dev)
-                break;
-            const QByteArray base = top == "/" ? QByteArray() : top;
-            const QByteArray relative = original.mid(base.size() + 1);
-            newestIn(base + "/.Trash-" + uid, original, relative, since, &found, &when);
-            newestIn(base + "/.Trash/" + uid, original, relative, since, &found, &when);
-            const QByteArray parent = FileSystem::parentOf(top);
-            if (parent == top)
-                break;
-            top = parent;
+    ~Folder() {
+        if (fd >= 0)
+            ::close(fd);
+    }
+};
+
+RecycleBin::RecycleBin() = default;
+RecycleBin::~RecycleBin() = default;
+
+RecycleBin::Folder* RecycleBin::folderOf(const QByteArray& path, QString* reason, Refusal* refusal,
+                                         int* error) {
+    auto found = std::find_if(folders_.rbegin(), folders_.rend(),
+                              [&](const std::unique_ptr<Folder>& f) { return f->path == path; });
+    Folder* folder = nullptr;
+    if (found != folders_.rend()) {
+        folder = found->get();
+    } else {
+        // A placed item's folder is needed only until its item is decided.
+        if (folders_.size() >= kFoldersKept)
+            folders_.erase(folders_.begin());
+        folders_.push_back(std::make_unique<Folder>());
+        folder = folders_.back().get();
+        folder->path = path;
+        folder->fd = ::open(path.constData(), O_PATH | O_DIRECTORY | O_CLOEXEC);
+        char real[PATH_MAX];
+        if (folder->fd < 0 || !::realpath(path.constData(), real)) {
+            folder->error = errno;
+            folder->reason = FileSystem::reason(folder->error);
+        } else {
+            folder->real = real;
+            folder->trash = trashFor(folder->real, folder->fd, &folder->reason, &folder->error);
+            if (!folder->trash)
+                folder->refusal = Refusal::Trash;
         }
     }
-    if (found.isEmpty())
-        return std::nullopt;
-    return found;
+    if (folder->error == 0)
+        return folder;
+    *error = folder->error;
+    *reason = folder->reason;
+    *refusal = folder->refusal;
+    return nullptr;
 }
 
-int RecycleBin::putBack(const QByteArray& trashed, const QByteArray& original) {
-    if (const int error = FileTransfer::renameNoReplace(trashed, original))
+std::shared_ptr<TrashFolder> RecycleBin::trashFor(const QByteArray& real, int folder,
+                                                  QString* reason, int* error) {
+    Mount mount;
+    if (!mountOf(folder, "", &mount)) {
+        *error = errno;
+        *reason = FileSystem::reason(*error);
+        return nullptr;
+    }
+    if (homeError_ < 0) {
+        home_ = std::make_shared<TrashFolder>();
+        homeError_ = home_->openHome(true);
+    }
+    Mount home;
+    if (homeError_ == 0 && mountOf(AT_FDCWD, home_->path().constData(), &home) && home == mount)
+        return home_;
+    if (homeError_ != 0) {
+        // The home trash serves its own file system, whose folders it cannot
+        // take now.
+        struct stat data {};
+        const QByteArray dataHome = FileSystem::parentOf(home_->path());
+        if (::stat(dataHome.constData(), &data) != 0 || data.st_dev == mount.device) {
+            *error = homeError_;
+            *reason = trashReason(home_->path(), homeError_);
+            return nullptr;
+        }
+    }
+    const QByteArray top = topOf(real, mount);
+    for (const std::shared_ptr<TrashFolder>& trash : trashes_) {
+        if (trash->top() == top)
+            return trash;
+    }
+    if (!desktopTrashes(top)) {
+        *error = ENOTSUP;
+        *reason = QStringLiteral("aucune corbeille ne sert le système de fichiers de ") +
+                  FileSystem::displayName(FileSystem::decode(top));
+        return nullptr;
+    }
+    auto trash = std::make_shared<TrashFolder>();
+    if (const int opened = trash->openOnDisk(top, true)) {
+        *error = opened;
+        *reason = trashReason(trash->path(), opened);
+        return nullptr;
+    }
+    trashes_.push_back(trash);
+    return trash;
+}
+
+int RecycleBin::put(const QByteArray& path, Placed* placed, QString* reason, Refusal* refusal) {
+    *refusal = Refusal::Item;
+    const QByteArray name = FileSystem::nameOf(path);
+    if (!path.startsWith('/') || name.isEmpty() || name == "/" || name == "." || name == "..") {
+        *reason = FileSystem::reason(ENOENT);
+        return ENOENT;
+    }
+    int error = 0;
+    Folder* folder = folderOf(FileSystem::parentOf(path), reason, refusal, &error);
+    if (!folder)
         return error;
-    const QByteArray record =
-        trashOf(trashed) + "/info/" + FileSystem::nameOf(trashed) + ".trashinfo";
-    ::unlink(record.constData());
-    return 0;
+    TrashFolder& trash = *folder->trash;
+    const QByteArray original = (folder->real == "/" ? QByteArray() : folder->real) + '/' + name;
+    const QByteArray recorded =
+        trash.isHome() ? original : original.mid(trash.top() == "/" ? 1 : trash.top().size() + 1);
+    int number = 1;
+    for (int tries = 0; tries < 100; ++tries, ++number) {
+        QByteArray trashName;
+        error = trash.record(recorded, name, &number, &trashName);
+        if (error != 0) {
+            *refusal = error == ENAMETOOLONG ? Refusal::Item : Refusal::Trash;
+            *reason = *refusal == Refusal::Item ? FileSystem::reason(error)
+                                                : trashReason(trash.path(), error);
+            return error;
+        }
+        error = trash.moveIn(folder->fd, name, trashName);
+        if (error == 0) {
+            *placed = {folder->trash, trashName, folder->fd};
+            return 0;
+        }
+        trash.forget(trashName);
+        // An item with no record of its own stands under that name.
+        if (error != EEXIST)
+            break;
+    }
+    *refusal = moveRefusal(error, trash);
+    *reason =
+        *refusal == Refusal::Item ? FileSystem::reason(error) : trashReason(trash.path(), error);
+    return error;
+}
+
+int RecycleBin::statOf(const Placed& placed, struct stat* st) {
+    return placed.trash->statItem(placed.name, st);
+}
+
+int RecycleBin::takeOut(const Placed& placed, const QByteArray& path) {
+    const int error = placed.trash->moveOut(placed.name, placed.folder, FileSystem::nameOf(path));
+    if (error == 0)
+        placed.trash->forget(placed.name);
+    return error;
 }
 
 bool RecycleBin::trash(const QString& path, QString* error, Refusal* refusal) {
+    RecycleBin bin;
+    Placed placed;
+    QString reason;
+    Refusal refused = Refusal::Item;
+    const int failed = bin.put(FileSystem::encode(path), &placed, &reason, &refused);
+    if (failed != 0 && error)
+        *error = reason;
     if (refusal)
-        *refusal = Refusal::Item;
-    if (path.isEmpty()) {
-        if (error)
-            *error = FileSystem::reason(ENOENT);
-        return false;
-    }
-    const QByteArray bytes = FileSystem::encode(path);
-    GFile* file = g_file_new_for_path(bytes.constData());
-    GError* gerror = nullptr;
-    const bool ok = g_file_trash(file, nullptr, &gerror);
-    if (!ok && error)
-        *error = gerror ? QString::fromUtf8(gerror->message) : QString();
-    if (!ok && refusal)
-        *refusal = refusalOf(gerror, bytes);
-    if (gerror)
-        g_error_free(gerror);
-    g_object_unref(file);
-    return ok;
+        *refusal = refused;
+    return failed == 0;
 }
 
 bool RecycleBin::canTrash(const QString& path) {
     if (path.isEmpty())
         return false;
     const QByteArray bytes = FileSystem::encode(path);
+    const QByteArray parent = FileSystem::parentOf(bytes);
     // The item leaves its folder: the folder must let this process, by its
-    // effective identity, remove entries (GIO asks by the real one).
-    if (::faccessat(AT_FDCWD, FileSystem::parentOf(bytes).constData(), W_OK | X_OK, AT_EACCESS) !=
-        0)
+    // effective identity, remove entries.
+    struct stat item {};
+    if (::faccessat(AT_FDCWD, parent.constData(), W_OK | X_OK, AT_EACCESS) != 0 ||
+        ::lstat(bytes.constData(), &item) != 0)
         return false;
-    GFile* file = g_file_new_for_path(bytes.constData());
-    GFileInfo* info = g_file_query_info(file, G_FILE_ATTRIBUTE_ACCESS_CAN_TRASH,
-                                        G_FILE_QUERY_INFO_NOFOLLOW_SYMLINKS, nullptr, nullptr);
-    const bool can =
-        info && g_file_info_get_attribute_boolean(info, G_FILE_ATTRIBUTE_ACCESS_CAN_TRASH);
-    if (info)
-        g_object_unref(info);
-    g_object_unref(file);
-    return can;
+    // A trash that serves the file system but refuses now says why when the
+    // sort offers it the first file.
+    RecycleBin bin;
+    QString reason;
+    Refusal refusal = Refusal::Item;
+    int error = 0;
+    return bin.folderOf(parent, &reason, &refusal, &error) ||
+           (refusal == Refusal::Trash && error != ENOTSUP);
 }
 
 bool RecycleBin::sendToTrash(const QString& path) {

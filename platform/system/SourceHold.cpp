@@ -1,6 +1,5 @@
 #include "SourceHold.h"
 
-#include "FileSystem.h"
 
 #include <cerrno>
 #include <csignal>
@@ -251,24 +250,9 @@ bool SourceHold::writerWaiting() {
     return waited_;
 }
 
-std::optional<QByteArray> SourceHold::placeNow() const {
-    if (fd_ < 0)
-        return std::nullopt;
-    const QByteArray self = "/proc/self/fd/" + QByteArray::number(fd_);
-    QByteArray place;
-    if (FileSystem::readLink(self, &place) != 0)
-        return std::nullopt;
-    // The system marks a file that lost its last name so, but a name may end
-    // so too: only the file's link count tells.
-    static const QByteArray deleted = QByteArrayLiteral(" (deleted)");
-    if (place.endsWith(deleted)) {
-        struct stat st {};
-        if (::fstat(fd_, &st) != 0)
-            return std::nullopt;
-        if (st.st_nlink == 0)
-            return QByteArray();
-    }
-    return place;
+bool SourceHold::stillNamed() const {
+    struct stat st {};
+    return fd_ >= 0 && seesAll_ && ::fstat(fd_, &st) == 0 && st.st_nlink > 0;
 }
 
 bool SourceHold::bytesAsHeld() const {

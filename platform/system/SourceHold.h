@@ -5,7 +5,6 @@
 #include <QByteArray>
 
 #include <cstdint>
-#include <optional>
 
 #include <sys/stat.h>
 
@@ -48,8 +47,8 @@
 //   path naming it still in that state, the lease unbroken.
 // - A file that has just left its place (renamed into the trash, or aside
 //   before it is removed) is still held: writerWaiting() tells whether a
-//   writer asked for it meanwhile, placeNow() where it stands and whether it
-//   still has a name, and bytesAsHeld() whether its bytes are the ones held.
+//   writer asked for it meanwhile, stillNamed() whether it still has a name,
+//   and bytesAsHeld() whether its bytes are the ones held.
 //   A writer that opened it meanwhile waits on the lease until release(), so
 //   that the file can first be put back where that writer expects it.
 // - A lease break never ends nor disturbs the program: see SourceHold.cpp.
@@ -103,10 +102,11 @@ public:
     // release(). Never true without a lease.
     bool writerWaiting();
 
-    // Where the held file stands now, as the system names it (links and
-    // folders resolved): an empty path when it has no name any more, nothing
-    // when the system cannot tell (no /proc).
-    std::optional<QByteArray> placeNow() const;
+    // Whether the held file still has a name of its own somewhere, as its
+    // descriptor tells. Asked only where the lease sees every writer: a
+    // network share or a FUSE mount may keep a removed file that is still
+    // open under a hidden name, so elsewhere the answer is false.
+    bool stillNamed() const;
 
     // The held file still has the size and last-write time it was held with
     // (its change time moves with a rename, its bytes do not).

@@ -645,7 +645,7 @@ TEST_F(Unit1SortWholeTest, ACopyWhoseSourceHasGoneIsKept) {
         const char* name;
         Step step;
     };
-    // Another program takes c.jpg away (the fourth file the walk copies and
+    // Another program removes c.jpg (the fourth file the walk copies and
     // sends to the trash): its copy may be the only one left.
     const Case cases[] = {{"gone after its copy", Step::Copied},
                           {"gone before its trash", Step::Trashing}};
@@ -655,10 +655,8 @@ TEST_F(Unit1SortWholeTest, ACopyWhoseSourceHasGoneIsKept) {
         ASSERT_TRUE(QDir(root).mkpath(c.name));
         put(folder, Six, Day);
         TForm1& window = startOn(folder);
-        const QByteArray away = FileSystem::encode(root + "/" + c.name + ".taken");
         at(c.step, 4, [&](const QString&) {
-            ASSERT_EQ(::rename(FileSystem::encode(folder + "/c.jpg").constData(), away.constData()),
-                      0);
+            ASSERT_EQ(::unlink(FileSystem::encode(folder + "/c.jpg").constData()), 0);
         });
         boxes.shown.clear();
         sortConfirmed(window);

@@ -2,6 +2,7 @@
 
 #include "DialogRecorder.h"
 #include "FileSystem.h"
+#include "LoopDisk.h"
 #include "RefusingTrash.h"
 #include "TreeFixture.h"
 #include "Unprivileged.h"
@@ -9,11 +10,14 @@
 #include <QDateTime>
 #include <QDir>
 #include <QFile>
+#include <QProcess>
+#include <QStandardPaths>
 #include <QTemporaryDir>
 #include <QUrl>
 
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <optional>
 
 #include <ctime>
@@ -234,58 +238,141 @@ TEST(RecycleBin, AMissingItemIsAFailureWithItsReason) {
     EXPECT_FALSE(RecycleBin::trash(QString(), &reason));
 }
 
-TEST_F(RecycleBinTest, TheItemLastTrashedFromAPathGoesBackToItsPlace) {
-    const QByteArray path = root + "/photo d'été.jpg";
-    // An earlier item of that name, and one of another name.
-    for (const QByteArray& name : {QByteArray("photo d'été.jpg"), QByteArray("other.jpg")}) {
-        tree::writeFile(root + '/' + name, "earlier " + name);
+TEST_F(RecycleBinTest, ARecordLeftWithoutItsItemIsTakenOverOnlyForItsOwnPath) {
+    const auto recordOf = [](const QByteArray& path) {
+        return "[Trash Info]\nPath=" + path.toPercentEncoding("/") +
+               "\nDeletionDate=2020-01-01T00:00:00\n";
+    };
+    for (const QByteArray& folder : {trash + "/files", trash + "/info"})
+        ASSERT_EQ(FileSystem::makePath(folder), 0);
+    // A trash of left.txt cut short after its record; another path's record
+    // with no item; an item with no record.
+    tree::writeFile(trash + "/info/left.txt.trashinfo", recordOf(root + "/left.txt"));
+    tree::writeFile(trash + "/info/theirs.txt.trashinfo", recordOf(root + "/elsewhere.txt"));
+    tree::writeFile(trash + "/files/orphan.txt", "orphan item");
+    for (const QByteArray name : {"left.txt", "theirs.txt", "orphan.txt"}) {
+        tree::writeFile(root + '/' + name, "mine " + name);
         ASSERT_TRUE(RecycleBin::trash(FileSystem::decode(root + '/' + name), nullptr));
     }
-    ::usleep(20 * 1000);
-    struct timespec since {};
-    ::clock_gettime(CLOCK_REALTIME_COARSE, &since);
-    tree::writeFile(path, "last");
-    ASSERT_TRUE(RecycleBin::trash(FileSystem::decode(path), nullptr));
-
-    const std::optional<QByteArray> last = RecycleBin::lastTrashedFrom(path, since);
-    ASSERT_TRUE(last);
-    EXPECT_TRUE(RecycleBin::isTrashedPath(*last)) << last->data();
-    EXPECT_EQ(tree::readAll(*last), "last");
-    EXPECT_FALSE(RecycleBin::lastTrashedFrom(root + "/never.jpg", since));
-    struct timespec later = since;
-    later.tv_sec += 60;
-    EXPECT_FALSE(RecycleBin::lastTrashedFrom(path, later)) << "nothing trashed since";
-
-    // Never over what stands in its place now.
-    tree::writeFile(path, "new");
-    EXPECT_EQ(RecycleBin::putBack(*last, path), EEXIST);
-    EXPECT_EQ(tree::readAll(path), "new");
-    EXPECT_EQ(tree::readAll(*last), "last");
-    ASSERT_EQ(::unlink(path.constData()), 0);
-
-    EXPECT_EQ(RecycleBin::putBack(*last, path), 0);
-    EXPECT_EQ(tree::readAll(path), "last");
-    EXPECT_EQ(trashedAs(FileSystem::decode(path)).size(), 1) << "its record goes with it";
-    EXPECT_EQ(trashedAs(FileSystem::decode(root + "/other.jpg")).size(), 1);
+    EXPECT_EQ(tree::readAll(trash + "/files/left.txt"), "mine left.txt");
+    EXPECT_EQ(trashedAs(FileSystem::decode(root + "/left.txt")), QList<QByteArray>{"left.txt"});
+    EXPECT_EQ(tree::readAll(trash + "/info/theirs.txt.trashinfo"),
+              recordOf(root + "/elsewhere.txt"));
+    EXPECT_EQ(tree::readAll(trash + "/files/theirs.txt.2"), "mine theirs.txt");
+    EXPECT_EQ(tree::readAll(trash + "/files/orphan.txt"), "orphan item");
+    EXPECT_EQ(tree::readAll(trash + "/files/orphan.txt.2"), "mine orphan.txt");
+    EXPECT_FALSE(tree::exists(trash + "/info/orphan.txt.trashinfo"));
+    EXPECT_EQ(trashedAs(FileSystem::decode(root + "/orphan.txt")),
+              QList<QByteArray>{"orphan.txt.2"});
+    for (const QByteArray name : {"theirs.txt.trashinfo", "orphan.txt.2.trashinfo",
+                                  "theirs.txt.2.trashinfo", "left.txt.trashinfo"})
+        ::unlink((trash + "/info/" + name).constData());
+    for (const QByteArray name : {"left.txt", "theirs.txt.2", "orphan.txt", "orphan.txt.2"})
+        ::unlink((trash + "/files/" + name).constData());
 }
 
-TEST(RecycleBin, ATrashedPathIsOneInATrashsFilesFolder) {
+TEST(RecycleBin, ADiskOfItsOwnKeepsItsItemsInItsOwnTrashAsTheDesktopChoosesIt) {
+    QTemporaryDir tmp;
+    ASSERT_TRUE(tmp.isValid());
+    const QByteArray top = FileSystem::encode(tmp.path()) + "/disk";
+    tree::makeDir(top);
+    LoopDisk disk(FileSystem::encode(tmp.path()) + "/disk.img", top);
+    if (!disk.missing().empty())
+        GTEST_SKIP() << disk.missing();
+    const QByteArray uid = QByteArray::number(::geteuid());
+    const QByteArray shared = top + "/.Trash";
     struct Case {
-        const char* path;
-        bool trashed;
+        const char* what;
+        std::function<void()> arrange;
+        QByteArray trash;
     };
     const Case cases[] = {
-        {"/home/u/.local/share/Trash/files/a.jpg", true},
-        {"/media/u/disk/.Trash-1000/files/a.jpg", true},
-        {"/media/u/disk/.Trash/1000/files/a.jpg", true},
-        {"/home/u/.local/share/Trash/files/sub/a.jpg", false},
-        {"/home/u/.local/share/Trash/info/a.jpg.trashinfo", false},
-        {"/media/u/disk/.Trash-u/files/a.jpg", false},
-        {"/media/u/disk/Trash/1000/files/a.jpg", false},
-        {"/home/u/files/a.jpg", false},
-        {"/files/a.jpg", false},
-        {"a.jpg", false},
+        {"no shared trash", [] {}, top + "/.Trash-" + uid},
+        {"a shared trash, sticky", [&] { tree::makeDir(shared, 01777); }, shared + '/' + uid},
+        {"a shared trash, not sticky", [&] { tree::makeDir(shared, 0777); },
+         top + "/.Trash-" + uid},
+        {"a link to a sticky folder",
+         [&] {
+             tree::makeDir(top + "/elsewhere", 01777);
+             ASSERT_EQ(::symlink("elsewhere", shared.constData()), 0);
+         },
+         top + "/.Trash-" + uid},
     };
-    for (const Case& c : cases)
-        EXPECT_EQ(RecycleBin::isTrashedPath(c.path), c.trashed) << c.path;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        for (const QByteArray& name : tree::names(top)) {
+            if (name != "lost+found")
+                tree::removeAll(top + '/' + name);
+        }
+        c.arrange();
+        tree::makeDir(top + "/dir");
+        const QByteArray path = top + "/dir/photo d'été 100%.jpg";
+        tree::writeFile(path, "photo");
+        ASSERT_TRUE(RecycleBin::canTrash(FileSystem::decode(path)));
+        QString reason;
+        ASSERT_TRUE(RecycleBin::trash(FileSystem::decode(path), &reason)) << reason.toStdString();
+        EXPECT_FALSE(tree::exists(path));
+        const QByteArray item = c.trash + "/files/photo d'été 100%.jpg";
+        EXPECT_EQ(tree::readAll(item), "photo");
+        const QList<QByteArray> record =
+            tree::readAll(c.trash + "/info/photo d'été 100%.jpg.trashinfo").split('\n');
+        ASSERT_GE(record.size(), 3);
+        EXPECT_EQ(record[0], "[Trash Info]");
+        EXPECT_EQ(record[1], "Path=dir/photo%20d%27%C3%A9t%C3%A9%20100%25.jpg") << "from the top";
+        EXPECT_TRUE(record[2].startsWith("DeletionDate=")) << record[2].data();
+    }
+}
+
+TEST_F(RecycleBinTest, TrashCliListsAndRestoresEachItemWithItsBytes) {
+    const QString list = QStandardPaths::findExecutable(QStringLiteral("trash-list"));
+    const QString restore = QStandardPaths::findExecutable(QStringLiteral("trash-restore"));
+    if (list.isEmpty() || restore.isEmpty())
+        GTEST_SKIP() << "trash-cli is not installed (package trash-cli)";
+    const QByteArray folder = root + "/restored";
+    tree::makeDir(folder);
+    const QList<QByteArray> names = {"photo d'été.jpg", "caf\x82.txt", "100% #1 [x].txt"};
+    const auto contentOf = [](const QByteArray& name) {
+        return "bytes of " + name + QByteArray("\xff\0\r\n", 4);
+    };
+    for (const QByteArray& name : names) {
+        tree::writeFile(folder + '/' + name, contentOf(name), 0640);
+        ASSERT_TRUE(RecycleBin::trash(FileSystem::decode(folder + '/' + name), nullptr));
+        // One record gives back the very bytes of the name.
+        int found = 0;
+        for (const QByteArray& info : tree::names(trash + "/info")) {
+            const QByteArray path = tree::readAll(trash + "/info/" + info).split('\n').value(1);
+            found += QByteArray::fromPercentEncoding(path.mid(5)) == folder + '/' + name;
+        }
+        EXPECT_EQ(found, 1) << name.data();
+    }
+
+    QProcess lister;
+    lister.start(list, {});
+    ASSERT_TRUE(lister.waitForFinished(30000));
+    const QString listed = QString::fromUtf8(lister.readAllStandardOutput());
+    for (const QByteArray& name : names)
+        EXPECT_TRUE(listed.contains(QString::fromUtf8(folder + '/' + name)))
+            << listed.toStdString();
+
+    for (qsizetype i = 0; i < names.size(); ++i) {
+        QProcess restorer;
+        restorer.setWorkingDirectory(FileSystem::decode(folder));
+        restorer.start(restore, {FileSystem::decode(folder)});
+        restorer.write("0\n");
+        restorer.closeWriteChannel();
+        ASSERT_TRUE(restorer.waitForFinished(30000));
+        EXPECT_EQ(restorer.exitCode(), 0) << restorer.readAllStandardError().data();
+    }
+    for (const QByteArray& name : names) {
+        // This trash-cli reads the record's path as UTF-8, a stray byte
+        // becoming U+FFFD: the name it restores is the one it read.
+        const QByteArray restored = QString::fromUtf8(name).toUtf8();
+        EXPECT_EQ(tree::readAll(folder + '/' + restored), contentOf(name)) << name.data();
+    }
+    // Their records went with them.
+    for (const QByteArray& info : tree::names(trash + "/info")) {
+        const QByteArray path = tree::readAll(trash + "/info/" + info).split('\n').value(1);
+        EXPECT_FALSE(QByteArray::fromPercentEncoding(path.mid(5)).startsWith(folder + '/'))
+            << info.data();
+    }
 }
