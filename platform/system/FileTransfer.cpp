@@ -3,6 +3,7 @@
 #include "FileCheck.h"
 #include "FileSystem.h"
 #include "SeamGuard.h"
+#include "SetAside.h"
 #include "SourceHold.h"
 
 #include <QCryptographicHash>
@@ -445,11 +446,25 @@ int FileTransfer::renameByLinkAt(int fromFolder, const QByteArray& from, int toF
     }
     if (::linkat(fromFolder, from.constData(), toFolder, to.constData(), 0) != 0)
         return errno;
-    if (::unlinkat(fromFolder, from.constData(), 0) != 0) {
-        const int error = errno;
-        ::unlinkat(toFolder, to.constData(), 0);
+    // The old name may stand for another file by now, which another program
+    // saved there: it is set aside and looked at before it goes.
+    struct stat linked {};
+    if (::fstatat(toFolder, to.constData(), &linked, AT_SYMLINK_NOFOLLOW) != 0)
+        linked = st;
+    SetAside aside;
+    // Where it cannot be set aside, both names stand for the file: a
+    // duplicate name, never a loss.
+    if (const int error = aside.take(fromFolder, from))
+        return error == ENOENT ? 0 : error;
+    struct stat was {};
+    if (aside.look(&was) == 0 && was.st_dev == linked.st_dev && was.st_ino == linked.st_ino) {
+        const int error = aside.remove();
+        if (error != 0)
+            aside.putBack();
         return error;
     }
+    // Another file: it goes back under the name it was saved with.
+    aside.putBack();
     return 0;
 }
 
