@@ -20,10 +20,16 @@
 
 #include <algorithm>
 #include <csignal>
+#include <cstddef>
 #include <functional>
+#include <linux/filter.h>
+#include <linux/seccomp.h>
 #include <memory>
 #include <optional>
 #include <set>
+#include <sys/prctl.h>
+#include <sys/syscall.h>
+#include <sys/wait.h>
 
 namespace {
 
@@ -184,6 +190,31 @@ QList<QByteArray> walkOrder(const QByteArray& folder) {
         ::closedir(dir);
     }
     return names;
+}
+
+// Runs `work` in a forked child whose system refuses random bytes
+// (getrandom fails with ENOSYS, as on a kernel without it), and waits for it;
+// true when the child ran to its end.
+bool inChildWithoutRandom(const std::function<void()>& work) {
+    const pid_t child = ::fork();
+    if (child < 0)
+        return false;
+    if (child == 0) {
+        struct sock_filter filter[] = {
+            BPF_STMT(BPF_LD | BPF_W | BPF_ABS, offsetof(struct seccomp_data, nr)),
+            BPF_JUMP(BPF_JMP | BPF_JEQ | BPF_K, SYS_getrandom, 0, 1),
+            BPF_STMT(BPF_RET | BPF_K, SECCOMP_RET_ERRNO | (ENOSYS & SECCOMP_RET_DATA)),
+            BPF_STMT(BPF_RET | BPF_K, SECCOMP_RET_ALLOW),
+        };
+        struct sock_fprog program = {sizeof filter / sizeof filter[0], filter};
+        if (::prctl(PR_SET_NO_NEW_PRIVS, 1, 0, 0, 0) != 0 ||
+            ::prctl(PR_SET_SECCOMP, SECCOMP_MODE_FILTER, &program) != 0)
+            ::_exit(2);
+        work();
+        ::_exit(0);
+    }
+    int status = 0;
+    return ::waitpid(child, &status, 0) == child && WIFEXITED(status) && WEXITSTATUS(status) == 0;
 }
 
 // A folder of five small files, each holding its own name.
@@ -975,4 +1006,31 @@ TEST_F(ShellMoveTest, AMoveKilledOnceAFileIsSetAsideIsFinishedByTheNextOne) {
         EXPECT_TRUE(left[0].startsWith("p")) << left[0].data();
         EXPECT_EQ(tree::readAll(source + '/' + left[0]), "new");
     }
+}
+
+TEST_F(ShellMoveTest, AFileThatCannotBeSetAsideForWantOfARandomNameStaysInPlace) {
+    const QByteArray other = otherFileSystem();
+    if (other.isEmpty())
+        GTEST_SKIP() << "no second file system";
+    const QByteArray source = root + "/source";
+    const QByteArray target = other + "/source";
+    buildFlat(source);
+    const tree::Snapshot before = tree::snapshot(source);
+    ASSERT_TRUE(inChildWithoutRandom([&] {
+        DialogRecorder recorder;
+        const bool moved = move(source, target);
+        QByteArray told = moved ? "moved" : "kept";
+        for (const DialogRequest& box : recorder.shown)
+            told += '\n' + box.text.toUtf8();
+        tree::writeFile(root + "/told", told);
+    }));
+
+    EXPECT_EQ(tree::snapshot(source), before) << "a duplicate, never a loss";
+    EXPECT_EQ(tree::snapshot(target), before);
+    const QString told = QString::fromUtf8(tree::readAll(root + "/told"));
+    EXPECT_TRUE(told.startsWith(QStringLiteral("kept\n"))) << told.toStdString();
+    EXPECT_TRUE(told.contains(
+        QStringLiteral("\"%1\" : %2")
+            .arg(shown(source + "/1.txt"), FileSystem::reason(FileSystem::NoRandomName))))
+        << told.toStdString();
 }
