@@ -113,15 +113,7 @@ bool FileCheck::removeIfUnchanged(const QString& path, const State& made) {
         return false;
     // Removed only once set aside and found there to be that very entry: a
     // file that another program saved under the name since the look stays.
-    SetAside aside;
-    if (aside.take(AT_FDCWD, FileSystem::encode(path)) != 0)
-        return false;
-    struct stat st {};
-    if (aside.look(&st) == 0 && quint64(st.st_dev) == made.device &&
-        quint64(st.st_ino) == made.inode && aside.remove() == 0)
-        return true;
-    aside.putBack();
-    return false;
+    return SetAside::removeIfSame(AT_FDCWD, FileSystem::encode(path), made.device, made.inode);
 }
 
 std::optional<FileCheck::State> FileCheck::copyOf(const QString& copy, int original,

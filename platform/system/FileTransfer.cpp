@@ -306,10 +306,7 @@ int copyThroughUnnamed(int in, const struct stat& before, const QByteArray& to,
     // just given is taken back, if it still names this copy.
     if (::close(out) != 0 && error == 0) {
         error = errno;
-        struct stat named {};
-        if (::lstat(to.constData(), &named) == 0 && named.st_dev == made->st_dev &&
-            named.st_ino == made->st_ino)
-            ::unlink(to.constData());
+        SetAside::removeIfSame(AT_FDCWD, to, made->st_dev, made->st_ino);
     }
     return error;
 }

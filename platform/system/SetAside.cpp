@@ -171,6 +171,18 @@ int SetAside::putBack() {
     return 0;
 }
 
+bool SetAside::removeIfSame(int folder, const QByteArray& name, quint64 device, quint64 inode) {
+    SetAside aside;
+    if (aside.take(folder, name) != 0)
+        return false;
+    struct stat st {};
+    if (aside.look(&st) == 0 && quint64(st.st_dev) == device && quint64(st.st_ino) == inode &&
+        aside.remove() == 0)
+        return true;
+    aside.putBack();
+    return false;
+}
+
 bool SetAside::isFolderName(const QByteArray& name) {
     if (name.size() != kName || !name.startsWith(kPrefix))
         return false;

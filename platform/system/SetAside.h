@@ -58,6 +58,11 @@ public:
     // stays where path() says.
     int putBack();
 
+    // Removes the entry `name` of the open folder `folder` (AT_FDCWD: a path)
+    // only when, set aside, it is found to be the file of `device` and
+    // `inode`; anything else stands back under the name. True when removed.
+    static bool removeIfSame(int folder, const QByteArray& name, quint64 device, quint64 inode);
+
     // True for the name of a hidden folder of a file set aside: the shape
     // with a check that matches, which a user's file never has by chance.
     static bool isFolderName(const QByteArray& name);

@@ -380,15 +380,19 @@ bool ShellMove::copyTree(const QByteArray& from, const QByteArray& to) {
         const qint64 base = bytesDone_;
         int error = 0;
         FileCheck::State held;
+        FileCheck::State made;
         {
             SourceHold hold = SourceHold::take(from);
             error =
                 hold.taken() == SourceHold::Taken::InUse ? FileSystem::SourceInUse : hold.error();
             if (hold.taken() == SourceHold::Taken::Held) {
-                error = FileTransfer::copyFileNoReplace(hold, to, [this, base, &from](qint64 n) {
-                    bytesDone_ = base + n;
-                    return tick(from);
-                });
+                error = FileTransfer::copyFileNoReplace(
+                    hold, to,
+                    [this, base, &from](qint64 n) {
+                        bytesDone_ = base + n;
+                        return tick(from);
+                    },
+                    &made);
             }
             held = hold.state();
         }
@@ -397,7 +401,7 @@ bool ShellMove::copyTree(const QByteArray& from, const QByteArray& to) {
         if (error != 0)
             return failWith(QStringLiteral("Copie de %1 vers %2 : %3")
                                 .arg(quoted(from), quoted(to), FileSystem::reason(error)));
-        steps_.append({Step::MadeEntry, to, from});
+        steps_.append({Step::MadeEntry, to, from, {}, made});
         bytesDone_ = base + st.st_size;
         copied_.append({from, Copied::File, held});
         return true;
@@ -413,14 +417,12 @@ bool ShellMove::copyTree(const QByteArray& from, const QByteArray& to) {
             if (::mknod(to.constData(), st.st_mode & (S_IFMT | 07777), st.st_rdev) != 0)
                 return fail(to, errno);
         }
-        steps_.append({Step::MadeEntry, to, from});
-        if (!S_ISLNK(st.st_mode)) {
-            struct stat made {};
-            if (::lstat(to.constData(), &made) != 0)
-                return fail(to, errno);
-            if (::chmod(to.constData(), FileTransfer::copyMode(st, made)) != 0)
-                return fail(to, errno);
-        }
+        struct stat made {};
+        if (::lstat(to.constData(), &made) != 0)
+            return fail(to, errno);
+        steps_.append({Step::MadeEntry, to, from, {}, FileCheck::stateOf(made)});
+        if (!S_ISLNK(st.st_mode) && ::chmod(to.constData(), FileTransfer::copyMode(st, made)) != 0)
+            return fail(to, errno);
         const struct timespec times[2] = {st.st_atim, st.st_mtim};
         if (::utimensat(AT_FDCWD, to.constData(), times, AT_SYMLINK_NOFOLLOW) != 0)
             return fail(to, errno);
@@ -670,10 +672,13 @@ bool ShellMove::rollBack() {
             break;
         case Step::MadeEntry:
             // A copy whose source has gone since may be the only one left.
+            // The name goes only while it stands for the entry made.
             if (!it->from.isEmpty() && isGone(it->from))
                 complete = false;
             else
-                complete = ::unlink(it->path.constData()) == 0 && complete;
+                complete =
+                    SetAside::removeIfSame(AT_FDCWD, it->path, it->made.device, it->made.inode) &&
+                    complete;
             break;
         case Step::Touched:
             ::utimensat(AT_FDCWD, it->path.constData(), it->times, 0);

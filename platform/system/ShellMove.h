@@ -74,6 +74,7 @@ private:
                               // that existed and is about to change
         QByteArray from = {}; // where a renamed item stood, or what was copied
         struct timespec times[2] = {}; // a touched folder's times before the change
+        FileCheck::State made = {};    // what a made entry is, as made
     };
     // A source item that has been copied and is removed at the end, provided
     // it is still the item that was copied.
