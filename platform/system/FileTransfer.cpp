@@ -458,6 +458,7 @@ int FileTransfer::renameByLinkAt(int fromFolder, const QByteArray& from, int toF
         const int error = aside.remove();
         if (error != 0)
             aside.putBack();
+        aside.dropFolder();
         return error;
     }
     // Another file: it goes back under the name it was saved with.

@@ -45,43 +45,59 @@ SeamSlot<SetAside::StepWatch>& stepWatch() {
     return slot;
 }
 
-} // namespace
-
-int SetAside::take(int folder, const QByteArray& name) {
-    const qsizetype slash = name.lastIndexOf('/');
-    const QByteArray lead = name.left(slash + 1);
-    const QByteArray leaf = name.mid(slash + 1);
+// Makes a new hidden folder in `lead` (the leading folders of a name, or
+// none) of the open folder `folder`: 0 and its path in *holder, an errno value
+// or FileSystem::NoRandomName.
+int makeHolder(int folder, const QByteArray& lead, QByteArray* holder) {
     // A name already taken is drawn again; with this many random letters,
     // taken names in a row tell of a file system that refuses every new name.
     constexpr int kAttempts = 16;
-    QByteArray holder;
     int error = EEXIST;
     for (int attempt = 0; attempt < kAttempts && error == EEXIST; ++attempt) {
         QByteArray run;
         if (FileSystem::randomLetters(kRun, &run) != 0)
             return FileSystem::NoRandomName;
         const QByteArray head = kPrefix.toByteArray() + run;
-        holder = lead + head + kSeparator + check(head);
-        error = ::mkdirat(folder, holder.constData(), 0700) == 0 ? 0 : errno;
+        *holder = lead + head + kSeparator + check(head);
+        error = ::mkdirat(folder, holder->constData(), 0700) == 0 ? 0 : errno;
     }
-    if (error != 0)
-        return error;
-    const QByteArray path = holder + '/' + leaf;
+    return error;
+}
+
+} // namespace
+
+int SetAside::take(int folder, const QByteArray& name, const QByteArray& holder) {
+    const qsizetype slash = name.lastIndexOf('/');
+    const QByteArray leaf = name.mid(slash + 1);
+    const bool made = holder.isEmpty();
+    QByteArray into = holder;
+    if (made) {
+        if (const int error = makeHolder(folder, name.left(slash + 1), &into))
+            return error;
+    }
+    const QByteArray path = into + '/' + leaf;
+    int error = 0;
     if (::renameat2(folder, name.constData(), folder, path.constData(), RENAME_NOREPLACE) != 0) {
         error = errno;
         if (flagRefused(error)) {
-            if (const auto watch = stepWatch().get())
+            // The hidden folder is known to this process alone, and the name
+            // is found free there just before.
+            struct stat st {};
+            error = ::fstatat(folder, path.constData(), &st, AT_SYMLINK_NOFOLLOW) == 0 ? EEXIST : 0;
+            if (const auto watch = stepWatch().get(); watch && error == 0)
                 (*watch)(name);
-            error = ::renameat(folder, name.constData(), folder, path.constData()) == 0 ? 0 : errno;
+            if (error == 0 && ::renameat(folder, name.constData(), folder, path.constData()) != 0)
+                error = errno;
         }
     }
     if (error != 0) {
-        ::unlinkat(folder, holder.constData(), AT_REMOVEDIR);
+        if (made)
+            ::unlinkat(folder, into.constData(), AT_REMOVEDIR);
         return error;
     }
     folder_ = folder;
     original_ = name;
-    holder_ = holder;
+    holder_ = into;
     path_ = path;
     return 0;
 }
@@ -134,7 +150,6 @@ int SetAside::remove() {
     if (::unlinkat(folder_, path_.constData(), 0) != 0)
         return errno;
     path_.clear();
-    dropFolder();
     return 0;
 }
 
@@ -177,8 +192,10 @@ bool SetAside::removeIfSame(int folder, const QByteArray& name, quint64 device, 
         return false;
     struct stat st {};
     if (aside.look(&st) == 0 && quint64(st.st_dev) == device && quint64(st.st_ino) == inode &&
-        aside.remove() == 0)
+        aside.remove() == 0) {
+        aside.dropFolder();
         return true;
+    }
     aside.putBack();
     return false;
 }

@@ -29,8 +29,10 @@ public:
     SetAside() = default;
 
     // Sets the file `name` of the open folder `folder` (AT_FDCWD: `name` is a
-    // path) aside. Nothing is changed on failure.
-    int take(int folder, const QByteArray& name);
+    // path) aside: into a new hidden folder, or into `holder`, the hidden
+    // folder of an earlier file of the same folder, which one folder's files
+    // may share (their names differ). Nothing is changed on failure.
+    int take(int folder, const QByteArray& name, const QByteArray& holder = {});
 
     // The files that processes cut short left set aside in `folder`, each to
     // be removed or put back. Hidden folders of this program's found empty
@@ -47,11 +49,12 @@ public:
     // followed).
     int look(struct stat* st) const;
 
-    // Removes the file set aside, then its hidden folder. A FUSE file system
-    // keeps a file removed while open in that folder until it is closed:
-    // dropFolder() then removes the folder once the caller has let go of it.
+    // Removes the file set aside; its hidden folder stays for dropFolder(),
+    // which removes it once empty (a FUSE file system keeps a file removed
+    // while open there until it is closed).
     int remove();
     void dropFolder();
+    const QByteArray& holder() const { return holder_; }
 
     // Puts the file back under its name, never replacing what stands there
     // now, and removes its hidden folder. Where that cannot be done, the file

@@ -486,6 +486,7 @@ void ShellMove::removeCopiedSources() {
             removeCopiedSource(item);
             continue;
         }
+        dropAsideHolder();
         struct stat st {};
         if (::lstat(item.path.constData(), &st) != 0) {
             if (errno != ENOENT)
@@ -498,6 +499,7 @@ void ShellMove::removeCopiedSources() {
         if (error != 0 && !holdsListedItem(item.path))
             leftOver(item.path, FileSystem::reason(error));
     }
+    dropAsideHolder();
     dropDate();
 }
 
@@ -546,10 +548,22 @@ void ShellMove::removeAside(const Copied& item, SourceHold* hold) {
     // a writer waits for, goes back under its name before the writer is let
     // go. One that cannot be set aside stays, beside its copy.
     watch(removalWatch(), item.path);
-    holdDate(FileSystem::parentOf(item.path));
+    const QByteArray folder = FileSystem::parentOf(item.path);
+    if (folder != asideFolder_)
+        dropAsideHolder();
+    holdDate(folder);
     SetAside aside;
-    const int error = aside.take(AT_FDCWD, item.path);
+    int error = aside.take(AT_FDCWD, item.path, asideHolder_);
+    if (error != 0 && !asideHolder_.isEmpty()) {
+        asideHolder_.clear();
+        error = aside.take(AT_FDCWD, item.path);
+    }
     restoreDate();
+    if (error == 0) {
+        // The next files of this folder go into the same hidden folder.
+        asideFolder_ = folder;
+        asideHolder_ = aside.holder();
+    }
     if (error != 0) {
         // Gone meanwhile, its copy stays: it may be the only one left.
         if (error != ENOENT)
@@ -566,17 +580,16 @@ void ShellMove::removeAside(const Copied& item, SourceHold* hold) {
     int removed = 0;
     if (unchanged) {
         removed = aside.remove();
-        if (removed == 0) {
-            if (hold)
-                hold->release();
-            aside.dropFolder();
-            restoreDate();
+        restoreDate();
+        if (removed == 0)
             return;
-        }
     }
     const QString reason = unchanged ? FileSystem::reason(removed) : changedText();
     const bool back = aside.putBack() == 0;
+    aside.dropFolder();
     restoreDate();
+    // Its hidden folder went with it, or holds it still.
+    asideHolder_.clear();
     // Where another file took its name meanwhile, it stays under the name it
     // was set aside with, which the box gives.
     leftOver(back ? item.path : aside.path(), reason);
@@ -594,8 +607,10 @@ int ShellMove::listSource(const QByteArray& sourceFolder, const QByteArray& targ
     holdDate(sourceFolder);
     for (SetAside& aside : SetAside::foundIn(sourceFolder)) {
         if (wholeCopyAt(aside.path(), child(targetFolder, leafOf(aside.original()))) &&
-            aside.remove() == 0)
+            aside.remove() == 0) {
+            aside.dropFolder();
             continue;
+        }
         if (const int error = aside.putBack())
             leftOver(aside.path(), FileSystem::reason(error));
     }
@@ -606,6 +621,18 @@ int ShellMove::listSource(const QByteArray& sourceFolder, const QByteArray& targ
     // A file that could not go back stays where it was set aside, and is listed.
     names->removeIf([](const QByteArray& name) { return SetAside::isFolderName(name); });
     return 0;
+}
+
+void ShellMove::dropAsideHolder() {
+    if (asideHolder_.isEmpty())
+        return;
+    // Once every file of the folder has gone from it, or gone back: a file
+    // removed while held on a FUSE file system leaves it only when let go.
+    holdDate(asideFolder_);
+    ::rmdir(asideHolder_.constData());
+    restoreDate();
+    asideHolder_.clear();
+    asideFolder_.clear();
 }
 
 void ShellMove::holdDate(const QByteArray& folder) {

@@ -112,6 +112,9 @@ private:
     // The folder of the move that items leave is held open with its
     // last-write time as it was, which is set back after each change: a move
     // cut short does not change the date that a folder sort goes by.
+    // Removes the hidden folder that the files of one folder were set aside
+    // in, once they have all gone.
+    void dropAsideHolder();
     void holdDate(const QByteArray& folder);
     void restoreDate();
     void dropDate();
@@ -143,6 +146,8 @@ private:
     qint64 bytesTotal_ = 0;
     qint64 bytesDone_ = 0;
 
+    QByteArray asideFolder_; // the folder whose files go through asideHolder_
+    QByteArray asideHolder_;
     int datedFolder_ = -1;
     QByteArray datedPath_;
     struct timespec datedTime_ = {};
