@@ -16,8 +16,8 @@
 class ProgressReport;
 class SourceHold;
 
-// Moves a file or folder the way a file manager does, with its own windows:
-// a question when a folder of that name already stands at the target, an error
+// Moves a file or folder the way a file manager does, with its own windows: a
+// question when a folder of that name already stands at the target, an error
 // box for what goes wrong, and a progress window when the move takes a while.
 //
 // Nothing that stood at the target before is replaced. Within one file system
@@ -28,16 +28,17 @@ class SourceHold;
 // program is writing is not moved (see SourceHold): found in use before its
 // copy, the move fails; found in use or changed when its turn to be removed
 // comes, it stays in the source. A copy whose source has gone meanwhile is
-// never removed: it may be the only one left. An item is removed only once
-// set aside in a hidden folder of its own (see SetAside) and found there as it
-// was copied, with no writer waiting on it: a writer let go after an unlink
-// would write into a file without a name, and a name removed after a look
-// would take a file saved under it since. Otherwise it goes back under its
-// name, and stays; one that cannot be set aside stays too, beside its copy.
-// The folders that items leave keep their last-write time. A process killed
-// in that instant leaves the file whole in its hidden folder, beside its
-// copy: the next move of that folder finds it, removes it when its whole copy
-// stands at the target, and otherwise puts it back under its name.
+// never removed: it may be the only one left. An item is removed only once set
+// aside in a hidden folder that the move makes in the item's folder (see
+// SetAside; a folder's items share one) and found there as it was copied, with
+// no writer waiting on it: a writer let go after an unlink would write into a
+// file without a name, and a name removed after a look would take a file saved
+// under it since. Otherwise it goes back under its name, and stays; one that
+// cannot be set aside stays too, beside its copy. The folders that items leave
+// keep their last-write time. A process killed in that instant leaves the file
+// whole in its hidden folder, beside its copy: the next move of that folder
+// finds it, removes it when its whole copy stands at the target, and otherwise
+// puts it back under its name.
 class ShellMove {
 public:
     // Moves `source` so that it stands at `target` (the full path of the item
