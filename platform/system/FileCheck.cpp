@@ -1,6 +1,7 @@
 #include "FileCheck.h"
 
 #include "FileSystem.h"
+#include "SetAside.h"
 
 #include <cerrno>
 #include <cstring>
@@ -110,7 +111,9 @@ std::optional<FileCheck::State> FileCheck::entryStateOf(const QString& path) {
 bool FileCheck::removeIfUnchanged(const QString& path, const State& made) {
     if (entryStateOf(path) != made)
         return false;
-    return ::unlink(FileSystem::encode(path).constData()) == 0;
+    // Removed only once set aside and found there to be that very entry: a
+    // file that another program saved under the name since the look stays.
+    return SetAside::removeIfSame(AT_FDCWD, FileSystem::encode(path), made.device, made.inode);
 }
 
 std::optional<FileCheck::State> FileCheck::copyOf(const QString& copy, int original,

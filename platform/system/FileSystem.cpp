@@ -250,6 +250,8 @@ QString FileSystem::reason(int error) {
         return QStringLiteral("le fichier a changé pendant sa copie");
     if (error == SourceInUse)
         return QStringLiteral("le fichier est en cours d'écriture par un autre programme");
+    if (error == NoRandomName)
+        return QStringLiteral("le système n'a pas fourni de nombres au hasard pour un nom caché");
     return qt_error_string(error);
 }
 

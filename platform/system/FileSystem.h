@@ -27,8 +27,8 @@
 // text to show a person, with U+FFFD in place of each such code.
 //
 // The operations take the encoded bytes. Each returns 0 on success or an errno
-// value (or SourceChanged or SourceInUse, from a copy), which reason() turns
-// into text.
+// value (or SourceChanged or SourceInUse, from a copy, or NoRandomName), which
+// reason() turns into text.
 class FileSystem {
 public:
     // The source changed while it was copied, or a writer asked for it.
@@ -36,6 +36,9 @@ public:
     // Another program has the source open for writing, or has just changed it.
     // (-2 to -4 are the copy routine's own, never returned.)
     static constexpr int SourceInUse = -5;
+    // The system's random source gave no bytes for a name no other program
+    // can choose.
+    static constexpr int NoRandomName = -6;
 
     static QByteArray encode(const QString& path);
     static QString decode(const QByteArray& path);

@@ -3,6 +3,7 @@
 #include "FileCheck.h"
 #include "FileSystem.h"
 #include "SeamGuard.h"
+#include "SetAside.h"
 #include "SourceHold.h"
 
 #include <QCryptographicHash>
@@ -305,10 +306,7 @@ int copyThroughUnnamed(int in, const struct stat& before, const QByteArray& to,
     // just given is taken back, if it still names this copy.
     if (::close(out) != 0 && error == 0) {
         error = errno;
-        struct stat named {};
-        if (::lstat(to.constData(), &named) == 0 && named.st_dev == made->st_dev &&
-            named.st_ino == made->st_ino)
-            ::unlink(to.constData());
+        SetAside::removeIfSame(AT_FDCWD, to, made->st_dev, made->st_ino);
     }
     return error;
 }
@@ -445,11 +443,26 @@ int FileTransfer::renameByLinkAt(int fromFolder, const QByteArray& from, int toF
     }
     if (::linkat(fromFolder, from.constData(), toFolder, to.constData(), 0) != 0)
         return errno;
-    if (::unlinkat(fromFolder, from.constData(), 0) != 0) {
-        const int error = errno;
-        ::unlinkat(toFolder, to.constData(), 0);
+    // The old name may stand for another file by now, which another program
+    // saved there: it is set aside and looked at before it goes.
+    struct stat linked {};
+    if (::fstatat(toFolder, to.constData(), &linked, AT_SYMLINK_NOFOLLOW) != 0)
+        linked = st;
+    SetAside aside;
+    // Where it cannot be set aside, both names stand for the file: a
+    // duplicate name, never a loss.
+    if (const int error = aside.take(fromFolder, from))
+        return error == ENOENT ? 0 : error;
+    struct stat was {};
+    if (aside.look(&was) == 0 && was.st_dev == linked.st_dev && was.st_ino == linked.st_ino) {
+        const int error = aside.remove();
+        if (error != 0)
+            aside.putBack();
+        aside.dropFolder();
         return error;
     }
+    // Another file: it goes back under the name it was saved with.
+    aside.putBack();
     return 0;
 }
 

@@ -30,7 +30,10 @@ public:
     static int renameNoReplaceOnly(const QByteArray& from, const QByteArray& to);
 
     // The same without the no-replace flag: a file is linked under its new
-    // name and then unlinked; a folder replaces an empty folder made for it.
+    // name, and its old name goes only once set aside and found to name that
+    // very file (see SetAside); a file that another program saved under the
+    // old name meanwhile stays there. A folder replaces an empty folder made
+    // for it.
     static int renameByLink(const QByteArray& from, const QByteArray& to);
 
     // The same two, with `from` taken in the open folder `fromFolder` and `to`

@@ -6,6 +6,7 @@
 #include "MessageDialog.h"
 #include "ProgressReport.h"
 #include "SeamGuard.h"
+#include "SetAside.h"
 #include "SourceHold.h"
 
 #include <QCoreApplication>
@@ -94,31 +95,32 @@ QString changedText() {
                           "l'écrire, pendant le déplacement ; il reste en place");
 }
 
-// A hidden name, for a file set aside in its own folder just before it is
-// removed, that no other program can have chosen; 0 or an errno value.
-int asideName(QByteArray* name) {
-    QByteArray letters;
-    if (const int error = FileSystem::randomLetters(12, &letters))
-        return error;
-    *name = QByteArrayLiteral(".sortivane-aside-") + letters;
-    return 0;
-}
-
-// The file system cannot set a file aside: it has neither a rename that
-// never replaces nor hard links.
-bool asideRefused(int error) {
-    return error == EPERM || error == EOPNOTSUPP || error == ENOSYS || error == EINVAL ||
-           error == EMLINK;
-}
-
 SeamSlot<ShellMove::RemovalWatch>& removalWatch() {
     static SeamSlot<ShellMove::RemovalWatch> slot;
     return slot;
 }
 
-void watchRemoval(const QByteArray& path) {
-    if (const auto watch = removalWatch().get())
+SeamSlot<ShellMove::RemovalWatch>& asideWatch() {
+    static SeamSlot<ShellMove::RemovalWatch> slot;
+    return slot;
+}
+
+void watch(SeamSlot<ShellMove::RemovalWatch>& slot, const QByteArray& path) {
+    if (const auto watch = slot.get())
         (*watch)(path);
+}
+
+// The name of the item `path` in its folder.
+QByteArray leafOf(const QByteArray& path) {
+    return path.mid(path.lastIndexOf('/') + 1);
+}
+
+// True when a file that a move cut short set aside at `aside` has a whole
+// copy at `copy`: the same bytes, size and last-write time.
+bool wholeCopyAt(const QByteArray& aside, const QByteArray& copy) {
+    SourceHold hold = SourceHold::take(aside);
+    return hold.taken() == SourceHold::Taken::Held &&
+           FileCheck::copyOf(FileSystem::decode(copy), hold.descriptor(), hold.state());
 }
 
 QString listed(const QStringList& lines) {
@@ -132,6 +134,10 @@ QString listed(const QStringList& lines) {
 
 ShellMove::RemovalWatch ShellMove::setRemovalWatch(RemovalWatch watch) {
     return removalWatch().set(std::move(watch));
+}
+
+ShellMove::RemovalWatch ShellMove::setAsideWatch(RemovalWatch watch) {
+    return asideWatch().set(std::move(watch));
 }
 
 void ShellMove::setProgressDelay(int ms) {
@@ -157,7 +163,9 @@ ShellMove::ShellMove(const QString& source, const QString& target)
     clock_.start();
 }
 
-ShellMove::~ShellMove() = default;
+ShellMove::~ShellMove() {
+    dropDate();
+}
 
 QString ShellMove::headline() const {
     return QStringLiteral("Impossible de déplacer \"%1\" vers \"%2\".")
@@ -244,7 +252,7 @@ bool ShellMove::merge(const QByteArray& sourceFolder, const QByteArray& targetFo
     // Copies that a move cut short left half made in a folder it wrote to.
     FileTransfer::removeLeftovers(targetFolder);
     QList<QByteArray> names;
-    if (const int error = listFolder(sourceFolder, &names))
+    if (const int error = listSource(sourceFolder, targetFolder, &names))
         return fail(sourceFolder, error);
     for (const QByteArray& name : names) {
         const QByteArray from = child(sourceFolder, name);
@@ -348,7 +356,7 @@ bool ShellMove::copyTree(const QByteArray& from, const QByteArray& to) {
             return fail(to, errno);
         steps_.append({Step::MadeFolder, to});
         QList<QByteArray> names;
-        if (const int error = listFolder(from, &names))
+        if (const int error = listSource(from, to, &names))
             return fail(from, error);
         for (const QByteArray& name : names) {
             if (!copyTree(child(from, name), child(to, name)))
@@ -372,15 +380,19 @@ bool ShellMove::copyTree(const QByteArray& from, const QByteArray& to) {
         const qint64 base = bytesDone_;
         int error = 0;
         FileCheck::State held;
+        FileCheck::State made;
         {
             SourceHold hold = SourceHold::take(from);
             error =
                 hold.taken() == SourceHold::Taken::InUse ? FileSystem::SourceInUse : hold.error();
             if (hold.taken() == SourceHold::Taken::Held) {
-                error = FileTransfer::copyFileNoReplace(hold, to, [this, base, &from](qint64 n) {
-                    bytesDone_ = base + n;
-                    return tick(from);
-                });
+                error = FileTransfer::copyFileNoReplace(
+                    hold, to,
+                    [this, base, &from](qint64 n) {
+                        bytesDone_ = base + n;
+                        return tick(from);
+                    },
+                    &made);
             }
             held = hold.state();
         }
@@ -389,7 +401,7 @@ bool ShellMove::copyTree(const QByteArray& from, const QByteArray& to) {
         if (error != 0)
             return failWith(QStringLiteral("Copie de %1 vers %2 : %3")
                                 .arg(quoted(from), quoted(to), FileSystem::reason(error)));
-        steps_.append({Step::MadeEntry, to, from});
+        steps_.append({Step::MadeEntry, to, from, {}, made});
         bytesDone_ = base + st.st_size;
         copied_.append({from, Copied::File, held});
         return true;
@@ -405,14 +417,12 @@ bool ShellMove::copyTree(const QByteArray& from, const QByteArray& to) {
             if (::mknod(to.constData(), st.st_mode & (S_IFMT | 07777), st.st_rdev) != 0)
                 return fail(to, errno);
         }
-        steps_.append({Step::MadeEntry, to, from});
-        if (!S_ISLNK(st.st_mode)) {
-            struct stat made {};
-            if (::lstat(to.constData(), &made) != 0)
-                return fail(to, errno);
-            if (::chmod(to.constData(), FileTransfer::copyMode(st, made)) != 0)
-                return fail(to, errno);
-        }
+        struct stat made {};
+        if (::lstat(to.constData(), &made) != 0)
+            return fail(to, errno);
+        steps_.append({Step::MadeEntry, to, from, {}, FileCheck::stateOf(made)});
+        if (!S_ISLNK(st.st_mode) && ::chmod(to.constData(), FileTransfer::copyMode(st, made)) != 0)
+            return fail(to, errno);
         const struct timespec times[2] = {st.st_atim, st.st_mtim};
         if (::utimensat(AT_FDCWD, to.constData(), times, AT_SYMLINK_NOFOLLOW) != 0)
             return fail(to, errno);
@@ -476,15 +486,21 @@ void ShellMove::removeCopiedSources() {
             removeCopiedSource(item);
             continue;
         }
+        dropAsideHolder();
         struct stat st {};
         if (::lstat(item.path.constData(), &st) != 0) {
             if (errno != ENOENT)
                 leftOver(item.path, FileSystem::reason(errno));
             continue;
         }
-        if (::rmdir(item.path.constData()) != 0 && !holdsListedItem(item.path))
-            leftOver(item.path, FileSystem::reason(errno));
+        holdDate(FileSystem::parentOf(item.path));
+        const int error = ::rmdir(item.path.constData()) == 0 ? 0 : errno;
+        restoreDate();
+        if (error != 0 && !holdsListedItem(item.path))
+            leftOver(item.path, FileSystem::reason(error));
     }
+    dropAsideHolder();
+    dropDate();
 }
 
 void ShellMove::removeCopiedSource(const Copied& item) {
@@ -517,71 +533,141 @@ void ShellMove::removeCopiedSource(const Copied& item) {
         leftOver(item.path, changedText());
         break;
     case FileCheck::Look::Same:
-        if (item.kind == Copied::File) {
-            removeHeld(item, hold);
-        } else if (::unlink(item.path.constData()) != 0) {
-            leftOver(item.path, FileSystem::reason(errno));
-        }
+        removeAside(item, item.kind == Copied::File ? &hold : nullptr);
         break;
     }
 }
 
-void ShellMove::removeHeld(const Copied& item, SourceHold& hold) {
+void ShellMove::removeAside(const Copied& item, SourceHold* hold) {
     // An unlinked file keeps its bytes only while it is open: a writer that
     // came after the look, and waits on the lease, would write into a file
-    // that no longer has a name once let go. So the file is first set aside
-    // under a name no other program knows, in its own folder, looked at
-    // there, and only then removed; a file that is not the one held there, or
-    // that a writer waits for, goes back under its name before the writer is
-    // let go.
-    watchRemoval(item.path);
+    // that no longer has a name once let go; and a name removed after a look
+    // removes whatever another program saved under it since. So the item is
+    // first set aside where no other program can reach it, looked at there,
+    // and only then removed; one that is not the item copied, or a file that
+    // a writer waits for, goes back under its name before the writer is let
+    // go. One that cannot be set aside stays, beside its copy.
+    watch(removalWatch(), item.path);
     const QByteArray folder = FileSystem::parentOf(item.path);
-    QByteArray aside;
-    int error = EEXIST;
-    for (int attempt = 0; attempt < 16 && error == EEXIST; ++attempt) {
-        QByteArray name;
-        error = asideName(&name);
-        if (error == 0) {
-            aside = child(folder, name);
-            error = FileTransfer::renameNoReplace(item.path, aside);
-        }
+    if (folder != asideFolder_)
+        dropAsideHolder();
+    holdDate(folder);
+    SetAside aside;
+    int error = aside.take(AT_FDCWD, item.path, asideHolder_);
+    if (error != 0 && !asideHolder_.isEmpty()) {
+        asideHolder_.clear();
+        error = aside.take(AT_FDCWD, item.path);
     }
-    if (asideRefused(error)) {
-        // A file system that renames neither without replacing nor by links
-        // (some network and FUSE ones): removed by its name, unless a writer
-        // already waits on it.
-        if (hold.writerWaiting())
-            leftOver(item.path, changedText());
-        else if (::unlink(item.path.constData()) != 0)
-            leftOver(item.path, FileSystem::reason(errno));
-        return;
+    restoreDate();
+    if (error == 0) {
+        // The next files of this folder go into the same hidden folder.
+        asideFolder_ = folder;
+        asideHolder_ = aside.holder();
     }
     if (error != 0) {
-        leftOver(item.path, FileSystem::reason(error));
-        return;
-    }
-    struct stat st {};
-    const bool theHeldFile = ::lstat(aside.constData(), &st) == 0 &&
-                             quint64(st.st_dev) == item.state.device &&
-                             quint64(st.st_ino) == item.state.inode;
-    if (theHeldFile && (hold.leaseSeesEveryWriter() || hold.bytesAsHeld()) &&
-        !hold.writerWaiting()) {
-        if (::unlink(aside.constData()) == 0)
-            return;
-        error = errno;
-        if (FileTransfer::renameNoReplace(aside, item.path) != 0)
-            leftOver(aside, FileSystem::reason(error));
-        else
+        // Gone meanwhile, its copy stays: it may be the only one left.
+        if (error != ENOENT)
             leftOver(item.path, FileSystem::reason(error));
         return;
     }
-    if (FileTransfer::renameNoReplace(aside, item.path) != 0) {
-        // Another file took its name meanwhile: it stays under the name it was
-        // set aside with, which the box gives.
-        leftOver(aside, changedText());
+    watch(asideWatch(), aside.path());
+    struct stat st {};
+    const bool theCopiedItem = aside.look(&st) == 0 && quint64(st.st_dev) == item.state.device &&
+                               quint64(st.st_ino) == item.state.inode;
+    const bool unchanged =
+        theCopiedItem && (!hold || ((hold->leaseSeesEveryWriter() || hold->bytesAsHeld()) &&
+                                    !hold->writerWaiting()));
+    int removed = 0;
+    if (unchanged) {
+        removed = aside.remove();
+        restoreDate();
+        if (removed == 0)
+            return;
+    }
+    const QString reason = unchanged ? FileSystem::reason(removed) : changedText();
+    const bool back = aside.putBack() == 0;
+    aside.dropFolder();
+    restoreDate();
+    // Its hidden folder went with it, or holds it still.
+    asideHolder_.clear();
+    // Where another file took its name meanwhile, it stays under the name it
+    // was set aside with, which the box gives.
+    leftOver(back ? item.path : aside.path(), reason);
+}
+
+int ShellMove::listSource(const QByteArray& sourceFolder, const QByteArray& targetFolder,
+                          QList<QByteArray>* names) {
+    if (const int error = listFolder(sourceFolder, names))
+        return error;
+    if (std::none_of(names->cbegin(), names->cend(), SetAside::isFolderName))
+        return 0;
+    // Files that a move cut short left set aside: one whose whole copy stands
+    // at the target was that move's to remove; any other goes back under its
+    // name, and moves as the others do.
+    holdDate(sourceFolder);
+    for (SetAside& aside : SetAside::foundIn(sourceFolder)) {
+        if (wholeCopyAt(aside.path(), child(targetFolder, leafOf(aside.original()))) &&
+            aside.remove() == 0) {
+            aside.dropFolder();
+            continue;
+        }
+        if (const int error = aside.putBack())
+            leftOver(aside.path(), FileSystem::reason(error));
+    }
+    restoreDate();
+    names->clear();
+    if (const int error = listFolder(sourceFolder, names))
+        return error;
+    // A file that could not go back stays where it was set aside, and is listed.
+    names->removeIf([](const QByteArray& name) { return SetAside::isFolderName(name); });
+    return 0;
+}
+
+void ShellMove::dropAsideHolder() {
+    if (asideHolder_.isEmpty())
+        return;
+    // Once every file of the folder has gone from it, or gone back: a file
+    // removed while held on a FUSE file system leaves it only when let go.
+    holdDate(asideFolder_);
+    ::rmdir(asideHolder_.constData());
+    restoreDate();
+    asideHolder_.clear();
+    asideFolder_.clear();
+}
+
+void ShellMove::holdDate(const QByteArray& folder) {
+    if (datedFolder_ >= 0 && folder == datedPath_)
+        return;
+    dropDate();
+    // Only the folders of the move: a folder it leaves in place keeps its
+    // date, so that a folder sort that runs again sends it where it went.
+    if (folder != source_ && !isBelow(folder, source_))
+        return;
+    const int fd = ::open(folder.constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    struct stat st {};
+    if (fd < 0)
+        return;
+    if (::fstat(fd, &st) != 0) {
+        ::close(fd);
         return;
     }
-    leftOver(item.path, changedText());
+    datedFolder_ = fd;
+    datedPath_ = folder;
+    datedTime_ = st.st_mtim;
+}
+
+void ShellMove::restoreDate() {
+    if (datedFolder_ < 0)
+        return;
+    const struct timespec times[2] = {{0, UTIME_OMIT}, datedTime_};
+    ::futimens(datedFolder_, times);
+}
+
+void ShellMove::dropDate() {
+    if (datedFolder_ >= 0)
+        ::close(datedFolder_);
+    datedFolder_ = -1;
+    datedPath_.clear();
 }
 
 void ShellMove::leftOver(const QByteArray& path, const QString& reason) {
@@ -613,10 +699,13 @@ bool ShellMove::rollBack() {
             break;
         case Step::MadeEntry:
             // A copy whose source has gone since may be the only one left.
+            // The name goes only while it stands for the entry made.
             if (!it->from.isEmpty() && isGone(it->from))
                 complete = false;
             else
-                complete = ::unlink(it->path.constData()) == 0 && complete;
+                complete =
+                    SetAside::removeIfSame(AT_FDCWD, it->path, it->made.device, it->made.inode) &&
+                    complete;
             break;
         case Step::Touched:
             ::utimensat(AT_FDCWD, it->path.constData(), it->times, 0);

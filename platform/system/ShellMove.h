@@ -16,8 +16,8 @@
 class ProgressReport;
 class SourceHold;
 
-// Moves a file or folder the way a file manager does, with its own windows:
-// a question when a folder of that name already stands at the target, an error
+// Moves a file or folder the way a file manager does, with its own windows: a
+// question when a folder of that name already stands at the target, an error
 // box for what goes wrong, and a progress window when the move takes a while.
 //
 // Nothing that stood at the target before is replaced. Within one file system
@@ -28,12 +28,17 @@ class SourceHold;
 // program is writing is not moved (see SourceHold): found in use before its
 // copy, the move fails; found in use or changed when its turn to be removed
 // comes, it stays in the source. A copy whose source has gone meanwhile is
-// never removed: it may be the only one left. A file is removed only once
-// set aside under a hidden name and found there as it was copied, with no
-// writer waiting on it: a writer let go after an unlink would write into a
-// file without a name. Otherwise it goes back under its name, and stays. A
-// process killed in that instant leaves the file hidden in its folder, whole
-// (".sortivane-aside-" and twelve characters), beside its copy.
+// never removed: it may be the only one left. An item is removed only once set
+// aside in a hidden folder that the move makes in the item's folder (see
+// SetAside; a folder's items share one) and found there as it was copied, with
+// no writer waiting on it: a writer let go after an unlink would write into a
+// file without a name, and a name removed after a look would take a file saved
+// under it since. Otherwise it goes back under its name, and stays; one that
+// cannot be set aside stays too, beside its copy. The folders that items leave
+// keep their last-write time. A process killed in that instant leaves the file
+// whole in its hidden folder, beside its copy: the next move of that folder
+// finds it, removes it when its whole copy stands at the target, and otherwise
+// puts it back under its name.
 class ShellMove {
 public:
     // Moves `source` so that it stands at `target` (the full path of the item
@@ -48,6 +53,11 @@ public:
     // watch; an empty one watches nothing.
     using RemovalWatch = std::function<void(const QByteArray& path)>;
     static RemovalWatch setRemovalWatch(RemovalWatch watch);
+
+    // Called with where a copied source file stands once it is set aside,
+    // before it is looked at there, for tests that break in at that moment.
+    // Returns the previous watch; an empty one watches nothing.
+    static RemovalWatch setAsideWatch(RemovalWatch watch);
 
     // How long a move runs before its progress window shows, in milliseconds.
     static void setProgressDelay(int ms);
@@ -65,6 +75,7 @@ private:
                               // that existed and is about to change
         QByteArray from = {}; // where a renamed item stood, or what was copied
         struct timespec times[2] = {}; // a touched folder's times before the change
+        FileCheck::State made = {};    // what a made entry is, as made
     };
     // A source item that has been copied and is removed at the end, provided
     // it is still the item that was copied.
@@ -92,7 +103,22 @@ private:
     bool finish();
     void removeCopiedSources();
     void removeCopiedSource(const Copied& item);
-    void removeHeld(const Copied& item, SourceHold& hold);
+    // Removes a copied item once set aside and found there as it was copied;
+    // `hold` holds it when it is a file.
+    void removeAside(const Copied& item, SourceHold* hold);
+    // The names in a source folder, once the files that a move cut short set
+    // aside there are dealt with (see SetAside): 0 or an errno value.
+    int listSource(const QByteArray& sourceFolder, const QByteArray& targetFolder,
+                   QList<QByteArray>* names);
+    // The folder of the move that items leave is held open with its
+    // last-write time as it was, which is set back after each change: a move
+    // cut short does not change the date that a folder sort goes by.
+    // Removes the hidden folder that the files of one folder were set aside
+    // in, once they have all gone.
+    void dropAsideHolder();
+    void holdDate(const QByteArray& folder);
+    void restoreDate();
+    void dropDate();
     void leftOver(const QByteArray& path, const QString& reason);
     // A folder that keeps a listed item needs no line of its own.
     bool holdsListedItem(const QByteArray& folder) const;
@@ -120,4 +146,10 @@ private:
     std::unique_ptr<ProgressReport> progress_;
     qint64 bytesTotal_ = 0;
     qint64 bytesDone_ = 0;
+
+    QByteArray asideFolder_; // the folder whose files go through asideHolder_
+    QByteArray asideHolder_;
+    int datedFolder_ = -1;
+    QByteArray datedPath_;
+    struct timespec datedTime_ = {};
 };

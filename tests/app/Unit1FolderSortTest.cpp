@@ -4,7 +4,10 @@
 #include "Exception.h"
 #include "FileSizeLimit.h"
 #include "FileSystem.h"
+#include "KilledChild.h"
 #include "QtPrinters.h"
+#include "SeamGuard.h"
+#include "ShellMove.h"
 #include "SortLogs.h"
 #include "SortRules.h"
 #include "TreeFixture.h"
@@ -12,13 +15,17 @@
 #include "tovu_ini.h"
 
 #include <QAction>
+#include <QDate>
 #include <QFile>
+#include <QScopeGuard>
 #include <QTimer>
 
 #include <algorithm>
 #include <cerrno>
+#include <csignal>
 #include <functional>
 #include <memory>
+#include <sys/mount.h>
 
 namespace {
 
@@ -433,4 +440,40 @@ TEST_F(Unit1FolderSortTest, ANameThatIsNotUtf8IsSortedAndLoggedByItsBytes) {
     EXPECT_EQ(ReadIniString(JournalDate(QDate::currentDate(), locale), name, "",
                             logs() + "DOSSIERS_JOUR.LOG"),
               letter);
+}
+
+TEST_F(Unit1FolderSortTest, AMoveKilledOnTheWayToAnotherDiskIsFinishedByTheNextSort) {
+    // The year folder is another file system, a tmpfs of this test's own.
+    const QString year = inbox + "/2019";
+    ASSERT_TRUE(QDir(inbox).mkpath("2019"));
+    const QByteArray mount = FileSystem::encode(year);
+    if (::mount("sortivane-test", mount.constData(), "tmpfs", 0, "size=8m") != 0)
+        GTEST_SKIP() << "cannot mount a tmpfs here: errno " << errno;
+    const auto unmount = qScopeGuard([&] { ::umount2(mount.constData(), MNT_DETACH); });
+    const QByteArray source = FileSystem::encode(inbox + "/Vacances");
+    tree::makeDir(source);
+    for (int i = 1; i <= 4; ++i)
+        tree::writeFile(source + "/p" + QByteArray::number(i) + ".jpg",
+                        QByteArray(64 << 10, char('0' + i)));
+    tree::setTime(source, QDateTime(QDate(2019, 7, 14), QTime(12, 0)).toSecsSinceEpoch());
+    const tree::Snapshot before = tree::snapshot(source);
+
+    // Killed once the first file is set aside, all four copied.
+    ASSERT_TRUE(killed::inChild([&] {
+        const SeamGuard kill(&ShellMove::setAsideWatch,
+                             [](const QByteArray&) { ::raise(SIGKILL); });
+        ShellMove::move(inbox + "/Vacances", year + "/Vacances");
+    }));
+    TForm1& window = startOn(inbox);
+    window.PageControl_Fichiers->setCurrentIndex(1);
+    boxes.answer(mrOk);
+    boxes.answer(mrYes); // add to the folder that stands there
+    window.Button1->click();
+
+    EXPECT_EQ(tree::snapshot(mount + "/Vacances"), before) << "each file once, as it was";
+    EXPECT_FALSE(tree::exists(source));
+    const QString thisYear = QString::number(QDate::currentDate().year());
+    EXPECT_FALSE(tree::exists(FileSystem::encode(inbox + "/" + thisYear)))
+        << "the folder's date changed";
+    expectIdle(window);
 }

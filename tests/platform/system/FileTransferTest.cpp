@@ -3,10 +3,13 @@
 
 #include "FileSystem.h"
 #include "SeamGuard.h"
+#include "SetAside.h"
 #include "SourceHold.h"
 
 #include "FileSizeLimit.h"
+#include "FuseView.h"
 #include "KilledChild.h"
+#include "OtherWriter.h"
 #include "TreeFixture.h"
 
 #include <QTemporaryDir>
@@ -728,4 +731,26 @@ TEST_F(FileTransferTest, LeftoversOfACopyKilledOnTheNamedRouteAreRemovedAndNothi
     EXPECT_EQ(tree::snapshot(at("target")), expected);
     EXPECT_EQ(tree::readAll(at("elsewhere")), "outside");
     EXPECT_EQ(FileTransfer::removeLeftovers(at("missing")), ENOENT);
+}
+
+TEST_F(FileTransferTest, OnAFuseViewARenameKeepsAFileSavedAnewBetweenItsSteps) {
+    // bindfs refuses the no-replace flag: the rename is made in steps, and
+    // another program saves the file anew between them.
+    tree::makeDir(at("far"));
+    tree::makeDir(at("view"));
+    FuseView view(at("far"), at("view"));
+    if (!view.missing().empty())
+        GTEST_SKIP() << view.missing();
+    const QByteArray from = at("view/a");
+    tree::writeFile(from, "old a");
+    int saves = 0;
+    const SeamGuard watch(&SetAside::setStepWatch, [&](const QByteArray& path) {
+        if (path == from && saves++ == 0)
+            OtherWriter::saveAnew(from, "new a");
+    });
+    EXPECT_EQ(FileTransfer::renameNoReplace(from, at("view/b")), 0);
+    EXPECT_EQ(saves, 1);
+    EXPECT_EQ(tree::readAll(at("view/b")), "old a");
+    EXPECT_EQ(tree::readAll(from), "new a") << "the new save is lost";
+    EXPECT_EQ(tree::names(at("view")).size(), 2) << "nothing left aside";
 }
