@@ -113,7 +113,12 @@ bool FileCheck::removeIfUnchanged(const QString& path, const State& made) {
         return false;
     // Removed only once set aside and found there to be that very entry: a
     // file that another program saved under the name since the look stays.
-    return SetAside::removeIfSame(AT_FDCWD, FileSystem::encode(path), made.device, made.inode);
+    // Reached from its folder, as the hidden folder lengthens its path beyond
+    // what the system may take where the file's own path nearly reaches it.
+    const QByteArray encoded = FileSystem::encode(path);
+    const Fd folder(FileSystem::parentOf(encoded), O_PATH | O_DIRECTORY);
+    return folder.get() >= 0 && SetAside::removeIfSame(folder.get(), FileSystem::nameOf(encoded),
+                                                       made.device, made.inode);
 }
 
 std::optional<FileCheck::State> FileCheck::copyOf(const QString& copy, int original,
