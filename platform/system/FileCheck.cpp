@@ -113,9 +113,14 @@ bool FileCheck::removeIfUnchanged(const QString& path, const State& made) {
         return false;
     // Removed only once set aside and found there to be that very entry: a
     // file that another program saved under the name since the look stays.
-    // Reached from its folder, as the hidden folder lengthens its path beyond
-    // what the system may take where the file's own path nearly reaches it.
+    // By its path first, which needs no descriptor (a pass may have none
+    // left); then from its folder, where the hidden folder lengthens the path
+    // beyond what the system takes.
     const QByteArray encoded = FileSystem::encode(path);
+    if (SetAside::removeIfSame(AT_FDCWD, encoded, made.device, made.inode))
+        return true;
+    if (entryStateOf(path) != made)
+        return false;
     const Fd folder(FileSystem::parentOf(encoded), O_PATH | O_DIRECTORY);
     return folder.get() >= 0 && SetAside::removeIfSame(folder.get(), FileSystem::nameOf(encoded),
                                                        made.device, made.inode);
