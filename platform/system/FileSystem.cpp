@@ -1,5 +1,6 @@
 #include "FileSystem.h"
 
+#include <QCryptographicHash>
 #include <QStringList>
 
 #include <algorithm>
@@ -326,6 +327,40 @@ int FileSystem::writeAll(int fd, const char* data, qsizetype size) {
         size -= n;
     }
     return 0;
+}
+
+namespace {
+
+constexpr char kCheckSeparator = '-';
+constexpr qsizetype kCheckSize = 8;
+
+QByteArray checkOf(QByteArrayView head) {
+    return QCryptographicHash::hash(head, QCryptographicHash::Sha256).toHex().left(kCheckSize);
+}
+
+bool isRandomLetter(char c) {
+    return (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9');
+}
+
+} // namespace
+
+int FileSystem::checkedName(QByteArrayView prefix, qsizetype run, QByteArray* name) {
+    QByteArray letters;
+    if (const int error = randomLetters(run, &letters))
+        return error;
+    const QByteArray head = prefix.toByteArray() + letters;
+    *name = head + kCheckSeparator + checkOf(head);
+    return 0;
+}
+
+bool FileSystem::isCheckedName(QByteArrayView name, QByteArrayView prefix, qsizetype run) {
+    const qsizetype headSize = prefix.size() + run;
+    if (name.size() != headSize + 1 + kCheckSize || !name.startsWith(prefix))
+        return false;
+    const QByteArrayView letters = name.sliced(prefix.size(), run);
+    return std::all_of(letters.begin(), letters.end(), isRandomLetter) &&
+           name.at(headSize) == kCheckSeparator &&
+           name.sliced(headSize + 1) == checkOf(name.first(headSize));
 }
 
 int FileSystem::randomLetters(qsizetype count, QByteArray* letters) {

@@ -96,5 +96,14 @@ public:
     // an errno value.
     static int randomLetters(qsizetype count, QByteArray* letters);
 
+    // A name only this program makes, for what a later pass removes or takes
+    // back by its name alone: `prefix`, `run` random letters, "-" and the
+    // first eight hex digits of a SHA-256 of what precedes them, so that a
+    // user's ".sortivane-backup" never passes for one. 0, or the errno value
+    // of a failed draw.
+    static int checkedName(QByteArrayView prefix, qsizetype run, QByteArray* name);
+    // Whether `name` is such a name of `prefix` and `run`, its check matching.
+    static bool isCheckedName(QByteArrayView name, QByteArrayView prefix, qsizetype run);
+
     static QString reason(int error);
 };

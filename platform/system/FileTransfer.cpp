@@ -6,8 +6,6 @@
 #include "SetAside.h"
 #include "SourceHold.h"
 
-#include <QCryptographicHash>
-
 #include <cerrno>
 #include <dirent.h>
 #include <fcntl.h>
@@ -320,17 +318,6 @@ int copyThroughUnnamed(int in, const struct stat& before, const QByteArray& to,
 // that take this route may not tell cases apart.
 constexpr QByteArrayView kTempPrefix = ".sortivane-";
 constexpr qsizetype kTempRun = 16;
-constexpr char kTempSeparator = '-';
-constexpr qsizetype kTempCheck = 8;
-constexpr qsizetype kTempName = kTempPrefix.size() + kTempRun + 1 + kTempCheck;
-
-QByteArray tempCheck(QByteArrayView head) {
-    return QCryptographicHash::hash(head, QCryptographicHash::Sha256).toHex().left(kTempCheck);
-}
-
-bool isTempLetter(char c) {
-    return (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9');
-}
 
 // Opens a new hidden temporary file in `folder` for writing, never one that
 // stands already: the descriptor and its path in *temp, or -1 with errno set.
@@ -339,13 +326,12 @@ int openTemporary(const QByteArray& folder, QByteArray* temp) {
     // taken names in a row tell of a file system that refuses every new name.
     constexpr int kAttempts = 16;
     for (int attempt = 0; attempt < kAttempts; ++attempt) {
-        QByteArray run;
-        if (const int error = FileSystem::randomLetters(kTempRun, &run)) {
+        QByteArray name;
+        if (const int error = FileSystem::checkedName(kTempPrefix, kTempRun, &name)) {
             errno = error;
             return -1;
         }
-        const QByteArray head = kTempPrefix.toByteArray() + run;
-        *temp = folder + '/' + head + kTempSeparator + tempCheck(head);
+        *temp = folder + '/' + name;
         const int fd =
             ::open(temp->constData(), O_CREAT | O_EXCL | O_WRONLY | O_CLOEXEC | O_NOCTTY, 0600);
         if (fd >= 0 || errno != EEXIST)
@@ -525,15 +511,7 @@ bool FileTransfer::isLeftoverName(const QByteArray& name) {
     // earlier versions (".sortivane-" and six letters or digits, from
     // mkostemp) are not taken, nor may they be: nothing tells them from a
     // user's ".sortivane-backup", which would be lost for good.
-    if (name.size() != kTempName || !name.startsWith(kTempPrefix))
-        return false;
-    const QByteArrayView run = QByteArrayView(name).sliced(kTempPrefix.size(), kTempRun);
-    if (!std::all_of(run.begin(), run.end(), isTempLetter))
-        return false;
-    const qsizetype headSize = kTempPrefix.size() + kTempRun;
-    return name.at(headSize) == kTempSeparator &&
-           QByteArrayView(name).sliced(headSize + 1) ==
-               tempCheck(QByteArrayView(name).first(headSize));
+    return FileSystem::isCheckedName(name, kTempPrefix, kTempRun);
 }
 
 int FileTransfer::removeLeftovers(const QByteArray& folder) {

@@ -3,14 +3,13 @@
 #include "FileSystem.h"
 #include "SeamGuard.h"
 
-#include <QCryptographicHash>
-
-#include <algorithm>
 #include <cerrno>
 #include <dirent.h>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
+
+#include <utility>
 
 namespace {
 
@@ -19,17 +18,6 @@ namespace {
 // own, so the check must tell it from a user's ".sortivane-aside-notes".
 constexpr QByteArrayView kPrefix = ".sortivane-aside-";
 constexpr qsizetype kRun = 12;
-constexpr char kSeparator = '-';
-constexpr qsizetype kCheck = 8;
-constexpr qsizetype kName = kPrefix.size() + kRun + 1 + kCheck;
-
-QByteArray check(QByteArrayView head) {
-    return QCryptographicHash::hash(head, QCryptographicHash::Sha256).toHex().left(kCheck);
-}
-
-bool isRunLetter(char c) {
-    return (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9');
-}
 
 bool sameFile(const struct stat& a, const struct stat& b) {
     return a.st_dev == b.st_dev && a.st_ino == b.st_ino;
@@ -54,11 +42,10 @@ int makeHolder(int folder, const QByteArray& lead, QByteArray* holder) {
     constexpr int kAttempts = 16;
     int error = EEXIST;
     for (int attempt = 0; attempt < kAttempts && error == EEXIST; ++attempt) {
-        QByteArray run;
-        if (FileSystem::randomLetters(kRun, &run) != 0)
+        QByteArray name;
+        if (FileSystem::checkedName(kPrefix, kRun, &name) != 0)
             return FileSystem::NoRandomName;
-        const QByteArray head = kPrefix.toByteArray() + run;
-        *holder = lead + head + kSeparator + check(head);
+        *holder = lead + name;
         error = ::mkdirat(folder, holder->constData(), 0700) == 0 ? 0 : errno;
     }
     return error;
@@ -201,14 +188,7 @@ bool SetAside::removeIfSame(int folder, const QByteArray& name, quint64 device, 
 }
 
 bool SetAside::isFolderName(const QByteArray& name) {
-    if (name.size() != kName || !name.startsWith(kPrefix))
-        return false;
-    const QByteArrayView run = QByteArrayView(name).sliced(kPrefix.size(), kRun);
-    if (!std::all_of(run.begin(), run.end(), isRunLetter))
-        return false;
-    const qsizetype headSize = kPrefix.size() + kRun;
-    return name.at(headSize) == kSeparator &&
-           QByteArrayView(name).sliced(headSize + 1) == check(QByteArrayView(name).first(headSize));
+    return FileSystem::isCheckedName(name, kPrefix, kRun);
 }
 
 SetAside::StepWatch SetAside::setStepWatch(StepWatch watch) {
