@@ -5,6 +5,7 @@
 #include "FileWatch.h"
 #include "FolderRules.h"
 #include "MemoryLimit.h"
+#include "NotAFile.h"
 #include "PipeWatchdog.h"
 #include "QtPrinters.h"
 #include "Unprivileged.h"
@@ -338,19 +339,11 @@ TEST_F(StartupTest, ASettingsFileThatIsNoFileOfItsOwnIsToldNeitherWaitedOnNorRea
         QString reason;
     };
     const Case cases[] = {
-        {"a named pipe as the working folder's", own, nullptr,
-         "ce n'est pas un fichier ordinaire mais un tube nommé"},
+        {"a named pipe as the working folder's", own, nullptr, notafile::PipeReason},
         {"the default one, a link to /dev/zero", defaultIni,
-         [&] { ASSERT_TRUE(QFile::link("/dev/zero", defaultIni)); },
-         "ce n'est pas un fichier ordinaire mais un périphérique"},
+         [&] { ASSERT_TRUE(QFile::link("/dev/zero", defaultIni)); }, notafile::DeviceReason},
         {"a file over 512 MB, with holes only, as the working folder's", own,
-         [&] {
-             const int fd = ::open(FileSystem::encode(own).constData(), O_WRONLY | O_CREAT, 0644);
-             ASSERT_GE(fd, 0);
-             ASSERT_EQ(::ftruncate(fd, (off_t(512) << 20) + 1), 0);
-             ::close(fd);
-         },
-         "le fichier dépasse 512 Mo"},
+         [&] { notafile::makeTooLarge(own); }, notafile::TooLargeReason},
         // Another user may plant a link in the working folder: its target is
         // no more read than it is written.
         {"a link as the working folder's", own,

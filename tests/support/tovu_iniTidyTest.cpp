@@ -5,6 +5,7 @@
 #include "FileWatch.h"
 #include "IniWriters.h"
 #include "MemoryLimit.h"
+#include "NotAFile.h"
 #include "PipeWatchdog.h"
 #include "ProgramPath.h"
 #include "QtPrinters.h"
@@ -475,18 +476,11 @@ TEST_F(LogTidyingTest, APipeADeviceOrAFileTooLargeIsRefusedWithoutWaiting) {
         LinkRule links = LinkRule::NotAtFileNorFolder;
     };
     const Case cases[] = {
-        {"a named pipe", nullptr, "ce n'est pas un fichier ordinaire mais un tube nommé"},
+        {"a named pipe", nullptr, notafile::PipeReason},
         {"a link to /dev/zero",
          [](const QString& path) { ASSERT_TRUE(QFile::link("/dev/zero", path)); },
-         "ce n'est pas un fichier ordinaire mais un périphérique", LinkRule::Follow},
-        {"a file over 512 MB, with holes only",
-         [](const QString& path) {
-             const int fd = ::open(FileSystem::encode(path).constData(), O_WRONLY | O_CREAT, 0644);
-             ASSERT_GE(fd, 0);
-             ASSERT_EQ(::ftruncate(fd, (off_t(512) << 20) + 1), 0);
-             ::close(fd);
-         },
-         "le fichier dépasse 512 Mo"},
+         notafile::DeviceReason, LinkRule::Follow},
+        {"a file over 512 MB, with holes only", notafile::makeTooLarge, notafile::TooLargeReason},
     };
     int n = 0;
     for (const Case& c : cases) {
