@@ -177,7 +177,8 @@ CopiedFiles::Trashed CopiedFiles::afterTrash(const Waiting& File, const RecycleB
     const int back = RecycleBin::takeOut(Placed, FileSystem::encode(File.source));
     if (back == 0)
         return Trashed::Returned;
-    if (back == ENOENT)
+    // Its folder may have gone meanwhile: the item is then still in the trash.
+    if (back == ENOENT && RecycleBin::statOf(Placed, &now) == ENOENT)
         return Trashed::Vanished;
     *Told = StrandedInTrashText(File.source, FileSystem::reason(back));
     return Trashed::Stranded;

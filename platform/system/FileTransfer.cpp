@@ -448,8 +448,7 @@ int FileTransfer::renameByLinkAt(int fromFolder, const QByteArray& from, int toF
         return error;
     }
     // Another file: it goes back under the name it was saved with.
-    aside.putBack();
-    return 0;
+    return aside.putBack();
 }
 
 int FileTransfer::copyFileNoReplace(const QByteArray& from, const QByteArray& to,

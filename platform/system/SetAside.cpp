@@ -18,6 +18,9 @@ namespace {
 // own, so the check must tell it from a user's ".sortivane-aside-notes".
 constexpr QByteArrayView kPrefix = ".sortivane-aside-";
 constexpr qsizetype kRun = 12;
+// The probe of links in a hidden folder: a checked name, so that one a kill
+// left there is never taken for a file set aside.
+constexpr QByteArrayView kProbePrefix = ".sortivane-probe-";
 
 bool sameFile(const struct stat& a, const struct stat& b) {
     return a.st_dev == b.st_dev && a.st_ino == b.st_ino;
@@ -26,6 +29,29 @@ bool sameFile(const struct stat& a, const struct stat& b) {
 // The refusals of a rename's no-replace flag (by the file system or the kernel).
 bool flagRefused(int error) {
     return error == EINVAL || error == ENOSYS;
+}
+
+// Whether two names of one file can be made in the hidden folder `holder`:
+// where the rename flag is refused, a file set aside comes back only by a
+// second name, so without one it is not set aside at all.
+bool linksWork(int folder, const QByteArray& holder) {
+    QByteArray name;
+    QByteArray secondName;
+    if (FileSystem::checkedName(kProbePrefix, kRun, &name) != 0 ||
+        FileSystem::checkedName(kProbePrefix, kRun, &secondName) != 0)
+        return false;
+    const QByteArray probe = holder + '/' + name;
+    const QByteArray second = holder + '/' + secondName;
+    const int fd =
+        ::openat(folder, probe.constData(), O_CREAT | O_EXCL | O_WRONLY | O_CLOEXEC, 0600);
+    if (fd < 0)
+        return false;
+    ::close(fd);
+    const bool linked = ::linkat(folder, probe.constData(), folder, second.constData(), 0) == 0;
+    if (linked)
+        ::unlinkat(folder, second.constData(), 0);
+    ::unlinkat(folder, probe.constData(), 0);
+    return linked;
 }
 
 SeamSlot<SetAside::StepWatch>& stepWatch() {
@@ -71,6 +97,8 @@ int SetAside::take(int folder, const QByteArray& name, const QByteArray& holder)
             // is found free there just before.
             struct stat st {};
             error = ::fstatat(folder, path.constData(), &st, AT_SYMLINK_NOFOLLOW) == 0 ? EEXIST : 0;
+            if (error == 0 && !linksWork(folder, into))
+                error = EOPNOTSUPP;
             if (const auto watch = stepWatch().get(); watch && error == 0)
                 (*watch)(name);
             if (error == 0 && ::renameat(folder, name.constData(), folder, path.constData()) != 0)
@@ -111,6 +139,10 @@ QList<SetAside> SetAside::foundIn(const QByteArray& folder) {
             const QByteArray leaf(entry->d_name);
             if (leaf == "." || leaf == "..")
                 continue;
+            if (FileSystem::isCheckedName(leaf, kProbePrefix, kRun)) {
+                ::unlink((holder + '/' + leaf).constData());
+                continue;
+            }
             SetAside aside;
             aside.folder_ = AT_FDCWD;
             aside.original_ = folder + '/' + leaf;

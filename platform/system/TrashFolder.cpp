@@ -237,7 +237,12 @@ int TrashFolder::moveOut(const QByteArray& trashName, int folder, const QByteArr
     // which the record reserves.
     if (::linkat(files_, trashName.constData(), folder, name.constData(), 0) != 0)
         return errno;
-    ::unlinkat(files_, trashName.constData(), 0);
+    struct stat item {};
+    struct stat back {};
+    if (::fstatat(files_, trashName.constData(), &item, AT_SYMLINK_NOFOLLOW) == 0 &&
+        ::fstatat(folder, name.constData(), &back, AT_SYMLINK_NOFOLLOW) == 0 &&
+        item.st_dev == back.st_dev && item.st_ino == back.st_ino)
+        ::unlinkat(files_, trashName.constData(), 0);
     return 0;
 }
 
