@@ -7,6 +7,7 @@
 #include <QRandomGenerator>
 
 #include <cerrno>
+#include <cstdio>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <sys/sysmacros.h>
@@ -282,7 +283,24 @@ SafeFile::WriteResult SafeFile::replaceIf(const QString& path, const QByteArray&
             return WriteResult::Changed;
         }
     }
-    if (::renameat(folder, tempName.constData(), folder, name.constData()) != 0) {
+    // A new file replaces nothing: of two programs making it at once, the
+    // second finds the first one's file and reads it again.
+    int renamed = -1;
+    if (expect == Expect::NoFile) {
+        renamed = ::renameat2(folder, tempName.constData(), folder, name.constData(),
+                              RENAME_NOREPLACE);
+        if (renamed != 0 && errno == EEXIST) {
+            ::unlinkat(folder, tempName.constData(), 0);
+            return WriteResult::Changed;
+        }
+        if (renamed != 0 && errno != EINVAL && errno != ENOSYS) {
+            const int code = errno;
+            ::unlinkat(folder, tempName.constData(), 0);
+            setError(error, code);
+            return WriteResult::Failed;
+        }
+    }
+    if (renamed != 0 && ::renameat(folder, tempName.constData(), folder, name.constData()) != 0) {
         const int code = errno;
         ::unlinkat(folder, tempName.constData(), 0);
         setError(error, code);

@@ -68,6 +68,24 @@ TEST(IniSharedWriteTest, TwoProgramsWritingOneFileAtOnceLoseNoKey) {
     }
 }
 
+TEST(IniSharedWriteTest, TwoProgramsMakingOneNewFileAtOnceLoseNoKey) {
+    // No lock can be taken on a file not there yet: the second to make it
+    // must find the first one's file, never replace it. A few trials, as
+    // the two makings meet only now and then.
+    for (int trial = 0; trial < 60; ++trial) {
+        SCOPED_TRACE(trial);
+        QTemporaryDir tmp;
+        ASSERT_TRUE(tmp.isValid());
+        const QString path = tmp.path() + "/_JOURNAL.LOG";
+        IniWriters others;
+        others.addWriter(path, "A", "one", 1, true);
+        others.addWriter(path, "B", "two", 1, true);
+        ASSERT_TRUE(others.awaitWriters());
+        ASSERT_EQ(missingKeys(path, "A", "one", 1), QStringList());
+        ASSERT_EQ(missingKeys(path, "B", "two", 1), QStringList());
+    }
+}
+
 class LockHeldTest : public ::testing::Test {
 protected:
     void SetUp() override {
