@@ -140,7 +140,12 @@ bool TForm1::ExtraireDossier(FolderWalk& Walk, const FolderHandle& Root, const Q
     const QList<SearchEntry> entries = Folder.find(Mask, faAnyFile);
     for (const SearchEntry& entry : entries) {
         // Folders, "." and "..", links to folders and dangling links stay.
-        if (!IsFile(Folder, entry.name))
+        // A folder that may be listed but not entered shows its files' names
+        // and nothing more: they stay, and are told.
+        const int attr = Folder.fileGetAttr(entry.name);
+        if (attr == -1 && errno == EACCES && !HasAllFlags(entry.attr, faDirectory))
+            NoteFlattenLeft(Left, prefix + entry.name, EACCES);
+        if (attr == -1 || HasAllFlags(attr, faDirectory))
             continue;
         if (!sinceShown.isValid() || sinceShown.elapsed() >= kStatusIntervalMs) {
             show(entry.name, moved);

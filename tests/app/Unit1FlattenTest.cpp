@@ -533,8 +533,10 @@ TEST_F(FlattenTest, AClosedWindowEndsTheRunAndSavesOnce) {
 
 TEST_F(FlattenTest, TheSummaryListsWhatStayedWithItsReasonAndNoLongerCallsTheFoldersEmpty) {
     // Run as an ordinary user: a name taken in the root, a folder that may
-    // not be changed, and one that may not even be opened.
-    make({"x.txt", "s1/", "s1/x.txt", "s2/", "s2/y.txt", "s3/", "s3/ok.txt", "s4/", "s4/z.txt"});
+    // not be changed, one that may not even be opened, and one that may be
+    // listed but not entered.
+    make({"x.txt", "s1/", "s1/x.txt", "s2/", "s2/y.txt", "s3/", "s3/ok.txt", "s4/", "s4/z.txt",
+          "s5/", "s5/w.txt"});
     TForm1& f = startOnTree();
     ASSERT_EQ(::chmod(FileSystem::encode(root).constData(), 0711), 0);
     {
@@ -543,9 +545,11 @@ TEST_F(FlattenTest, TheSummaryListsWhatStayedWithItsReasonAndNoLongerCallsTheFol
             GTEST_SKIP() << "cannot drop privileges";
         ASSERT_EQ(::chmod(at("s2").constData(), 0555), 0);
         ASSERT_EQ(::chmod(at("s4").constData(), 0), 0);
+        ASSERT_EQ(::chmod(at("s5").constData(), 0444), 0);
         flatten(f);
         ::chmod(at("s2").constData(), 0755);
         ::chmod(at("s4").constData(), 0755);
+        ::chmod(at("s5").constData(), 0755);
     }
 
     EXPECT_EQ(filesIn(""), Names({"x.txt", "ok.txt"}));
@@ -553,8 +557,9 @@ TEST_F(FlattenTest, TheSummaryListsWhatStayedWithItsReasonAndNoLongerCallsTheFol
     EXPECT_EQ(filesIn("s1"), Names({"x.txt"}));
     EXPECT_EQ(filesIn("s2"), Names({"y.txt"}));
     EXPECT_EQ(filesIn("s4"), Names({"z.txt"}));
+    EXPECT_EQ(filesIn("s5"), Names({"w.txt"}));
     ASSERT_EQ(boxes.shown.size(), 2);
-    EXPECT_EQ(boxes.shown[0].text, question(4, "tree")) << "the closed folder cannot be counted";
+    EXPECT_EQ(boxes.shown[0].text, question(5, "tree")) << "the closed folder cannot be counted";
     const QString head = QStringLiteral("2 fichiers présents ou déplacés dans %1\r\n\r\n"
                                         "Ces éléments sont restés en place :\r\n\r\n")
                              .arg(tree);
@@ -564,7 +569,8 @@ TEST_F(FlattenTest, TheSummaryListsWhatStayedWithItsReasonAndNoLongerCallsTheFol
     left.sort();
     EXPECT_EQ(left, (QStringList{"\"s1/x.txt\" : son nom est déjà pris dans le dossier racine",
                                  "\"s2/y.txt\" : " + FileSystem::reason(EACCES),
-                                 "\"s4\" : " + FileSystem::reason(EACCES)}));
+                                 "\"s4\" : " + FileSystem::reason(EACCES),
+                                 "\"s5/w.txt\" : " + FileSystem::reason(EACCES)}));
     EXPECT_EQ(boxes.shown[1].type, mtWarning);
     EXPECT_EQ(f.JvStatusBar1->tag(), 2);
     EXPECT_EQ(shell.opened, QStringList{tree});
