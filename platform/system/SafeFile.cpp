@@ -287,8 +287,8 @@ SafeFile::WriteResult SafeFile::replaceIf(const QString& path, const QByteArray&
     // second finds the first one's file and reads it again.
     int renamed = -1;
     if (expect == Expect::NoFile) {
-        renamed = ::renameat2(folder, tempName.constData(), folder, name.constData(),
-                              RENAME_NOREPLACE);
+        renamed =
+            ::renameat2(folder, tempName.constData(), folder, name.constData(), RENAME_NOREPLACE);
         if (renamed != 0 && errno == EEXIST) {
             ::unlinkat(folder, tempName.constData(), 0);
             return WriteResult::Changed;
