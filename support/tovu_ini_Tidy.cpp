@@ -80,10 +80,7 @@ void tidyLog(const QString& path, LinkRule links, const char* noted, const Tidy&
     QString error;
     for (int attempt = 0; attempt < 5; ++attempt) {
         LockedFile lock;
-        const LockedFile::Take taken = lock.take(path, links, &error);
-        if (taken == LockedFile::Take::Failed)
-            throw EFCreateError::cannotCreate(path, error);
-        const bool held = taken == LockedFile::Take::Held;
+        const bool held = lock.take(path, links) == LockedFile::Take::Held;
         if (noted && held && lock.note(kTidyNote) == tidyNoteOf(noted, lock.stamp()))
             return;
         QByteArray bytes;

@@ -636,9 +636,7 @@ bool writeFresh(const QString& path, QString* error, LinkRule links,
     }
     for (int attempt = 0; attempt < 5; ++attempt) {
         LockedFile lock;
-        const LockedFile::Take taken = lock.take(path, links, error);
-        if (taken == LockedFile::Take::Failed)
-            return false;
+        const LockedFile::Take taken = lock.take(path, links);
         ParsedFile* file =
             load(path, error, links, taken == LockedFile::Take::Held ? &lock.stamp() : nullptr);
         if (!file)

@@ -30,8 +30,8 @@
 // reads the file again when it changed on disk, and writes only while the
 // file is still the one it read (an append checks that before writing, a
 // replacement right before its rename), else it reads and decides anew. A
-// lock another writer keeps longer than LockedFile's patience fails the
-// write, the file as it was.
+// lock another writer keeps longer than LockedFile's patience is not waited
+// for again: the stamp checks then stand alone.
 // A write that only adds lines at the end of the file (a new section, or a new
 // key of the last section) appends them; any other write replaces the file,
 // flushed to the device first unless the caller asks only for Written (see

@@ -2,6 +2,8 @@
 
 #include "FilePlace.h"
 
+#include <QPair>
+#include <QSet>
 #include <QString>
 
 #include <algorithm>
@@ -17,12 +19,20 @@
 namespace {
 
 // Long enough for another copy of the program to tidy a large log, short
-// enough that a stuck holder ends in a box rather than in a frozen window.
-constexpr int kDefaultPatience = 30000;
+// enough that a stuck holder, or another user's lock, holds the window up
+// only a moment.
+constexpr int kDefaultPatience = 5000;
 
 std::atomic<int>& patienceMs() {
     static std::atomic<int> ms{kDefaultPatience};
     return ms;
+}
+
+// The files whose lock a writer kept past the patience: not waited for again
+// in this run, so that a lock held on purpose costs one wait, not one a write.
+QSet<QPair<quint64, quint64>>& waitedOut() {
+    static QSet<QPair<quint64, quint64>> files;
+    return files;
 }
 
 int openFlags(LinkRule links, int access) {
@@ -70,7 +80,7 @@ LockedFile::~LockedFile() {
         ::close(fd_);
 }
 
-LockedFile::Take LockedFile::take(const QString& path, LinkRule links, QString* error) {
+LockedFile::Take LockedFile::take(const QString& path, LinkRule links) {
     if (fd_ >= 0) {
         ::close(fd_);
         fd_ = -1;
@@ -94,6 +104,7 @@ LockedFile::Take LockedFile::take(const QString& path, LinkRule links, QString* 
             ::close(fd);
             return Take::Unheld;
         }
+        const QPair<quint64, quint64> id{quint64(held.st_dev), quint64(held.st_ino)};
         for (;;) {
             struct flock lock = wholeFile(F_WRLCK);
             if (::fcntl(fd, F_OFD_SETLK, &lock) == 0)
@@ -103,13 +114,10 @@ LockedFile::Take LockedFile::take(const QString& path, LinkRule links, QString* 
                 ::close(fd);
                 return Take::Unheld;
             }
-            if (Clock::now() >= deadline) {
+            if (Clock::now() >= deadline || waitedOut().contains(id)) {
                 ::close(fd);
-                if (error) {
-                    *error = QStringLiteral("un autre programme le garde verrouillé depuis %1 s")
-                                 .arg(patient / 1000.0);
-                }
-                return Take::Failed;
+                waitedOut().insert(id);
+                return Take::Unheld;
             }
             pause(wait);
             wait = std::min(wait * 2, 8);

@@ -20,9 +20,11 @@
 // writing, on a missing file and on anything that is not a regular file
 // (whose write fails later on its own terms).
 //
-// A writer's lock is waited for, at most patience() in all; then take() fails
-// with a reason that says so, and the caller's write fails with the file as it
-// was: a holder that is stuck stops the write, never the window for good.
+// A writer's lock is waited for, at most patience() in all, and then no more
+// in this run: the write goes on without it, the stamp checks of SafeFile
+// standing alone, as they do on a FUSE view. So a writer that is stuck, or
+// another user who may write the file and holds its lock on purpose, holds a
+// pass up one moment and never stops it.
 //
 // A file is replaced by a rename: a lock on the file the name named before
 // the rename is a lock on a file nobody writes any more. Once the lock is
@@ -39,8 +41,7 @@ class LockedFile {
 public:
     enum class Take {
         Held,   // the lock is held on the file the name names; stamp() tells it
-        Unheld, // no lock to take (see above): go on without
-        Failed, // a writer held it longer than patience(); `error` says so
+        Unheld, // no lock to take, or none to wait for any longer: go on without
     };
 
     LockedFile() = default;
@@ -48,7 +49,7 @@ public:
     LockedFile(const LockedFile&) = delete;
     LockedFile& operator=(const LockedFile&) = delete;
 
-    Take take(const QString& path, LinkRule links, QString* error);
+    Take take(const QString& path, LinkRule links);
     // Lets the lock go. False, with the system's reason, when closing the
     // file reports that something written through descriptor() failed.
     bool release(QString* error);

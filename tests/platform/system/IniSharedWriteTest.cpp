@@ -104,27 +104,20 @@ protected:
     const QByteArray before = "[A]\r\nx=1\r\n[B]\r\nx=1\r\n";
 };
 
-TEST_F(LockHeldTest, AWriterHoldingTheLockIsWaitedForAtMostThePatienceThenTheWriteFails) {
+TEST_F(LockHeldTest, AWriterHoldingTheLockIsWaitedForOnceAtMostThePatienceThenNoMore) {
     const SeamGuard patience(&LockedFile::setPatience, 400);
-    {
-        IniWriters others;
-        ASSERT_TRUE(others.addHolder(path, false));
-        for (const char* section : {"A", "C"}) { // a rewrite, an append
-            SCOPED_TRACE(section);
-            QElapsedTimer clock;
-            clock.start();
-            QString error;
-            EXPECT_FALSE(write(section, &error));
-            EXPECT_GE(clock.elapsed(), 400);
-            EXPECT_LT(clock.elapsed(), 10000);
-            EXPECT_TRUE(error.contains(QString::fromUtf8("verrouillé"))) << error.toStdString();
-            EXPECT_EQ(readBytes(path), before);
-        }
-    }
-    // Its holder gone, the lock is free again.
-    EXPECT_TRUE(write("A"));
-    EXPECT_TRUE(write("C"));
-    EXPECT_EQ(readBytes(path), "[A]\r\nx=1\r\nk=v\r\n[B]\r\nx=1\r\n[C]\r\nk=v\r\n");
+    IniWriters others;
+    ASSERT_TRUE(others.addHolder(path, false));
+    QElapsedTimer clock;
+    clock.start();
+    EXPECT_TRUE(write("A")) << "a rewrite goes on without the lock";
+    EXPECT_GE(clock.elapsed(), 400);
+    EXPECT_LT(clock.elapsed(), 10000);
+    clock.restart();
+    EXPECT_TRUE(write("C")) << "an append, not held up again";
+    EXPECT_TRUE(write("B"));
+    EXPECT_LT(clock.elapsed(), 400);
+    EXPECT_EQ(readBytes(path), "[A]\r\nx=1\r\nk=v\r\n[B]\r\nx=1\r\nk=v\r\n[C]\r\nk=v\r\n");
 }
 
 TEST_F(LockHeldTest, AReadLockOfAnotherUserWhoMayOnlyReadTheFileKeepsNoWriteWaiting) {
