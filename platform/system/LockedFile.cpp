@@ -93,6 +93,13 @@ LockedFile::Take LockedFile::take(const QString& path, LinkRule links) {
         FilePlace place;
         if (place.open(path, links) != 0)
             return Take::Unheld;
+        // Nothing but a regular file is opened for writing: opening a device
+        // may act on it.
+        struct stat kind {};
+        if (::fstatat(place.folder(), place.name().constData(), &kind,
+                      links == LinkRule::Follow ? 0 : AT_SYMLINK_NOFOLLOW) != 0 ||
+            !S_ISREG(kind.st_mode))
+            return Take::Unheld;
         // Open for appending, so that a write that only adds lines goes
         // through the lock's own descriptor.
         const int fd = ::openat(place.folder(), place.name().constData(),
