@@ -3,11 +3,17 @@
 #include "WindowFixture.h"
 
 #include "AppControl.h"
+#include "CopiedFiles.h"
 #include "FileSystem.h"
+#include "SeamGuard.h"
 #include "TreeFixture.h"
 
 #include <QDateTime>
 #include <QDir>
+
+#include <functional>
+#include <memory>
+#include <optional>
 
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -25,6 +31,7 @@ protected:
     }
 
     void TearDown() override {
+        watch.reset();
         AppControl::resetTerminated();
         form.reset();
         const QByteArray trash = qgetenv("XDG_DATA_HOME") + "/Trash";
@@ -35,6 +42,18 @@ protected:
         tree::removeAll(FileSystem::encode(root));
         WindowFixture::TearDown();
     }
+
+    // Runs `action` at the `nth` time the sort reaches `step`.
+    void at(CopiedFiles::Step step, int nth, std::function<void(const QString& source)> action) {
+        auto seen = std::make_shared<int>(0);
+        watch.reset();
+        watch.emplace(&CopiedFiles::setStepWatch,
+                      [=](CopiedFiles::Step reached, const QString& source) {
+                          if (reached == step && ++*seen == nth)
+                              action(source);
+                      });
+    }
+    std::optional<SeamGuard<CopiedFiles::StepWatch>> watch;
 
     // Files holding their own names' bytes, last written at noon on `day`.
     static void put(const QString& folder, const QStringList& names, const QDate& day) {

@@ -34,23 +34,6 @@ const QStringList Six{"a.jpg", "b.jpg", "c.jpg", "d.jpg", "e.jpg", "f.jpg"};
 
 class Unit1SortTrashTest : public SortFixture {
 protected:
-    void TearDown() override {
-        watch.reset();
-        SortFixture::TearDown();
-    }
-
-    // Runs `action` at the `nth` time the sort reaches `step`.
-    void at(CopiedFiles::Step step, int nth, std::function<void(const QString& source)> action) {
-        auto seen = std::make_shared<int>(0);
-        watch.reset();
-        watch.emplace(&CopiedFiles::setStepWatch,
-                      [=](CopiedFiles::Step reached, const QString& source) {
-                          if (reached == step && ++*seen == nth)
-                              action(source);
-                      });
-    }
-    std::optional<SeamGuard<CopiedFiles::StepWatch>> watch;
-
     // Runs `body` in another process, as another program would, and waits
     // for it; `body` answers whether it did its work.
     static void inOtherProcess(const std::function<bool()>& body) {

@@ -53,17 +53,6 @@ protected:
         SortFixture::TearDown();
     }
 
-    // Runs `action` at the `nth` time the sort reaches `step`.
-    void at(CopiedFiles::Step step, int nth, std::function<void(const QString& source)> action) {
-        auto seen = std::make_shared<int>(0);
-        watch.reset();
-        watch.emplace(&CopiedFiles::setStepWatch,
-                      [=](CopiedFiles::Step reached, const QString& source) {
-                          if (reached == step && ++*seen == nth)
-                              action(source);
-                      });
-    }
-
     void standInKernel(FileTransfer::KernelCopy copy) {
         kernel.reset();
         kernel.emplace(&FileTransfer::setKernelCopy, std::move(copy));
@@ -74,7 +63,6 @@ protected:
         kernel.reset();
     }
 
-    std::optional<SeamGuard<CopiedFiles::StepWatch>> watch;
     std::optional<SeamGuard<FileTransfer::KernelCopy>> kernel;
 
     static time_t modifiedSeconds(const QString& path) {
