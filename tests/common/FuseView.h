@@ -8,6 +8,8 @@
 // /dev/fuse, a mount refused to this user), missing() tells why, and a test
 // that needs one skips.
 
+#include "ChildProgram.h"
+
 #include <QByteArray>
 #include <QStandardPaths>
 #include <QString>
@@ -73,24 +75,7 @@ private:
     // Runs `arguments` (the program's path first) with no descriptor of this
     // process but the standard ones, and answers its exit status.
     static int run(const std::vector<QByteArray>& arguments) {
-        if (arguments.front().isEmpty())
-            return -1;
-        std::vector<char*> argv;
-        for (const QByteArray& a : arguments)
-            argv.push_back(const_cast<char*>(a.constData()));
-        argv.push_back(nullptr);
-        const pid_t child = ::fork();
-        if (child < 0)
-            return -1;
-        if (child == 0) {
-            ::close_range(3, ~0U, 0);
-            ::execv(argv[0], argv.data());
-            ::_exit(127);
-        }
-        int status = 0;
-        if (::waitpid(child, &status, 0) != child || !WIFEXITED(status))
-            return -1;
-        return WEXITSTATUS(status);
+        return runChildProgram(arguments, false);
     }
 
     QByteArray mount_;

@@ -8,6 +8,8 @@
 // root: where none can be had (not root, no loop device, no mkfs.ext4),
 // missing() tells why, and a test that needs one skips.
 
+#include "ChildProgram.h"
+
 #include <QByteArray>
 #include <QStandardPaths>
 #include <QString>
@@ -66,25 +68,7 @@ private:
     }
 
     static int run(const std::vector<QByteArray>& arguments) {
-        std::vector<char*> argv;
-        for (const QByteArray& a : arguments)
-            argv.push_back(const_cast<char*>(a.constData()));
-        argv.push_back(nullptr);
-        const pid_t child = ::fork();
-        if (child < 0)
-            return -1;
-        if (child == 0) {
-            const int quiet = ::open("/dev/null", O_WRONLY);
-            ::dup2(quiet, 1);
-            ::dup2(quiet, 2);
-            ::close_range(3, ~0U, 0);
-            ::execv(argv[0], argv.data());
-            ::_exit(127);
-        }
-        int status = 0;
-        if (::waitpid(child, &status, 0) != child || !WIFEXITED(status))
-            return -1;
-        return WEXITSTATUS(status);
+        return runChildProgram(arguments, true);
     }
 
     QByteArray image_;
