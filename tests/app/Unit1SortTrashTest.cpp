@@ -31,9 +31,21 @@ namespace {
 
 const QDate Day(2024, 3, 7);
 const QStringList Six{"a.jpg", "b.jpg", "c.jpg", "d.jpg", "e.jpg", "f.jpg"};
+const QStringList SixButC{"a.jpg", "b.jpg", "d.jpg", "e.jpg", "f.jpg"};
 
 class Unit1SortTrashTest : public SortFixture {
 protected:
+    // Sorts the six files of `folder` as confirmed, the window then closed:
+    // every one is sorted but c.jpg, which the pass gives up.
+    void sortPassingOverC(TForm1& window, const QString& folder) {
+        boxes.shown.clear();
+        sortConfirmed(window);
+        watch.reset();
+        form.reset();
+        EXPECT_EQ(boxTexts(), (QStringList{question("ANNEE ", 6, folder), SummaryText(5, 1)}));
+        expectCopied(folder, SixButC);
+    }
+
     // Runs `body` in another process, as another program would, and waits
     // for it; `body` answers whether it did its work.
     static void inOtherProcess(const std::function<bool()>& body) {
@@ -90,8 +102,7 @@ struct Place {
 } // namespace
 
 TEST_F(Unit1SortTrashTest, ANewSaveTheTrashTookGoesStraightBackWhereverTheTrashIs) {
-    QStringList others = Six;
-    others.removeAll("c.jpg");
+    const QStringList& others = SixButC;
     QList<QByteArray> otherBytes;
     for (const QString& name : others)
         otherBytes << name.toUtf8();
@@ -267,15 +278,7 @@ TEST_F(Unit1SortTrashTest, AFileRenamedInsideItsFolderLosesItsCopyWithoutABox) {
             inOtherProcess(
                 [&] { return ::rename(path.constData(), (path + "~").constData()) == 0; });
         });
-        boxes.shown.clear();
-        sortConfirmed(window);
-        watch.reset();
-        form.reset();
-
-        QStringList others = Six;
-        others.removeAll("c.jpg");
-        EXPECT_EQ(boxTexts(), (QStringList{question("ANNEE ", 6, folder), SummaryText(5, 1)}));
-        expectCopied(folder, others);
+        sortPassingOverC(window, folder);
         EXPECT_EQ(readText(folder + "/c.jpg~"), "c.jpg");
         EXPECT_FALSE(tree::exists(FileSystem::encode(folder + "/2024/c.jpg"))) << "no second copy";
         EXPECT_TRUE(trashedFrom(folder + "/c.jpg").isEmpty());
@@ -301,15 +304,7 @@ TEST_F(Unit1SortTrashTest, ANewSaveTheTrashTookIsFoundWhereTheSystemCannotNameTh
         ASSERT_EQ(source, folder + "/c.jpg");
         OtherWriter::saveAnew(FileSystem::encode(source), "new c");
     });
-    boxes.shown.clear();
-    sortConfirmed(window);
-    watch.reset();
-    form.reset();
-
-    QStringList others = Six;
-    others.removeAll("c.jpg");
-    EXPECT_EQ(boxTexts(), (QStringList{question("ANNEE ", 6, folder), SummaryText(5, 1)}));
-    expectCopied(folder, others);
+    sortPassingOverC(window, folder);
     EXPECT_EQ(readText(folder + "/c.jpg"), "new c") << "in its place, as saved";
     EXPECT_FALSE(tree::exists(FileSystem::encode(folder + "/2024/c.jpg"))) << "its copy goes";
     EXPECT_TRUE(trashedFrom(folder + "/c.jpg").isEmpty()) << "nothing of it in the trash";

@@ -469,22 +469,10 @@ TEST_F(LogTidyingTest, TidyingKeepsBytesThatAreNotUtf8) {
 }
 
 TEST_F(LogTidyingTest, APipeADeviceOrAFileTooLargeIsRefusedWithoutWaiting) {
-    struct Case {
-        const char* what;
-        std::function<void(const QString& path)> make; // none: a named pipe
-        const char* reason;
-        LinkRule links = LinkRule::NotAtFileNorFolder;
-    };
-    const Case cases[] = {
-        {"a named pipe", nullptr, notafile::PipeReason},
-        {"a link to /dev/zero",
-         [](const QString& path) { ASSERT_TRUE(QFile::link("/dev/zero", path)); },
-         notafile::DeviceReason, LinkRule::Follow},
-        {"a file over 512 MB, with holes only", notafile::makeTooLarge, notafile::TooLargeReason},
-    };
     int n = 0;
-    for (const Case& c : cases) {
+    for (const notafile::Case& c : notafile::cases()) {
         SCOPED_TRACE(c.what);
+        const LinkRule links = c.throughLink ? LinkRule::Follow : LinkRule::NotAtFileNorFolder;
         const QString path = tmp.path() + QString("/refused%1.LOG").arg(++n);
         std::optional<PipeWatchdog> dog;
         if (c.make)
@@ -495,9 +483,9 @@ TEST_F(LogTidyingTest, APipeADeviceOrAFileTooLargeIsRefusedWithoutWaiting) {
         for (int routine = 0; routine < 2; ++routine) {
             try {
                 if (routine == 0)
-                    SortIniSections(path, c.links);
+                    SortIniSections(path, links);
                 else
-                    SeparateIniSections(path, false, c.links);
+                    SeparateIniSections(path, false, links);
                 ADD_FAILURE() << "no file error from routine " << routine;
             } catch (const EFOpenError& e) {
                 EXPECT_EQ(e.message(),

@@ -665,24 +665,10 @@ TEST_F(IniProfileTest, ALineThatIsNotUtf8IsKeptByteForByte) {
 }
 
 TEST_F(IniProfileTest, OnlyARegularFileWithinTheSizeIsReadOrWritten) {
-    struct Case {
-        const char* what;
-        std::function<void(const QString& path)> make; // none: a named pipe
-        const char* reason;
-        LinkRule links = LinkRule::NotAtFile;
-    };
-    const Case cases[] = {
-        // A pipe no one writes to: an open would wait forever.
-        {"a named pipe", nullptr, notafile::PipeReason},
-        // Endless bytes: a read would take every byte of memory.
-        {"a link to /dev/zero",
-         [](const QString& path) { ASSERT_TRUE(QFile::link("/dev/zero", path)); },
-         notafile::DeviceReason, LinkRule::Follow},
-        {"a file over 512 MB, with holes only", notafile::makeTooLarge, notafile::TooLargeReason},
-    };
     int n = 0;
-    for (const Case& c : cases) {
+    for (const notafile::Case& c : notafile::cases()) {
         SCOPED_TRACE(c.what);
+        const LinkRule links = c.throughLink ? LinkRule::Follow : LinkRule::NotAtFile;
         const QString path = file(QString("refused%1.ini").arg(++n));
         std::optional<PipeWatchdog> dog;
         if (c.make)
@@ -696,7 +682,7 @@ TEST_F(IniProfileTest, OnlyARegularFileWithinTheSizeIsReadOrWritten) {
             EXPECT_FALSE(IniProfile::writeString(path, "S", "k", "v", &error));
             EXPECT_EQ(error, QString::fromUtf8(c.reason));
             EXPECT_FALSE(IniProfile::writeStrings(path, {{"S", "a", "1"}, {"T", "b", "2"}}, &error,
-                                                  IniDurability::Written, c.links));
+                                                  IniDurability::Written, links));
             EXPECT_EQ(error, QString::fromUtf8(c.reason));
         } catch (const std::bad_alloc&) {
             ADD_FAILURE() << "the memory ran out";
